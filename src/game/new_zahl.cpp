@@ -1,0 +1,35 @@
+#include "game/new_zahl.h"
+
+namespace game {
+
+void NewZahl(GameState& state, Generator& generator, const PauseFn& pause) {
+    generator.reseedFromClock();
+    state.SecretDigit1 = generator.drawBelow9() + 1;
+    pause(1);
+    state.SecretDigit2 = generator.drawBelow9() + 1;
+    pause(2);
+    state.SecretDigit3 = generator.drawBelow9() + 1;
+    if (state.SecretDigit2 == state.SecretDigit1) {
+        NewZahl(state, generator, pause);
+    }
+    if (state.SecretDigit3 == state.SecretDigit1 || state.SecretDigit3 == state.SecretDigit2) {
+        NewZahl(state, generator, pause);
+    }
+}
+
+void ComputeSecretNumber(GameState& state) {
+    state.SecretNumber = 100 * state.SecretDigit1 + 10 * state.SecretDigit2 + state.SecretDigit3;
+}
+
+void ResetDials(GameState& state) {
+    state.DialDigit1 = 0;
+    state.DialDigit2 = 0;
+    state.DialDigit3 = 0;
+}
+
+void ResetAttempts(GameState& state) {
+    state.AttemptNo = 1;
+    state.GuessHistory.fill(EmptyEntry);
+}
+
+} // namespace game

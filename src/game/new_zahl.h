@@ -1,0 +1,35 @@
+// Drawing the secret number and the state steps of a new game.
+#pragma once
+
+#include "game/game_state.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace game {
+
+// The pseudo-random source of the draw.
+class Generator {
+public:
+    virtual ~Generator() = default;
+    // New seed: the time of day in milliseconds since midnight UTC.
+    virtual void reseedFromClock() = 0;
+    // A uniformly distributed integer from 0 to 8.
+    virtual int32_t drawBelow9() = 0;
+};
+
+using PauseFn = std::function<void(int32_t)>;
+
+// Sets the three secret digits, redrawing from a fresh seed until they are pairwise different.
+// The pauses between the digits dispatch window events, so a nested game may draw meanwhile;
+// the tests after a redraw therefore read the digits afresh.
+void NewZahl(GameState& state, Generator& generator, const PauseFn& pause);
+
+// New-game step 3.
+void ComputeSecretNumber(GameState& state);
+// New-game step 4.
+void ResetDials(GameState& state);
+// New-game steps 6 and 7.
+void ResetAttempts(GameState& state);
+
+} // namespace game

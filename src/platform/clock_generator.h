@@ -1,0 +1,31 @@
+// The secret's random source: a standard engine reseeded from the time of day.
+#pragma once
+
+#include "game/new_zahl.h"
+
+#include <cstdint>
+#include <functional>
+#include <random>
+
+namespace platform {
+
+// Milliseconds since midnight UTC, from the system clock.
+int64_t MillisecondsSinceMidnightUtc();
+
+class ClockGenerator : public game::Generator {
+public:
+    using Clock = std::function<int64_t()>;
+    explicit ClockGenerator(Clock clock = MillisecondsSinceMidnightUtc) : clock_(std::move(clock)) {}
+
+    void reseedFromClock() override;
+    int32_t drawBelow9() override;
+    uint32_t lastSeed() const { return lastSeed_; }
+
+private:
+    Clock clock_;
+    std::mt19937 engine_;
+    std::uniform_int_distribution<int32_t> below9_{0, 8};
+    uint32_t lastSeed_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,16 @@
+// The window-event source that a pause keeps serving.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Dispatches the pending window events. When none is pending, sleeps until the next one
+    // arrives or maxWaitMs have passed, never longer.
+    virtual void pollOnce(int32_t maxWaitMs) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/input_gate.h"
+
+#include <QKeyEvent>
+
+namespace platform {
+
+InputGate::InputGate(const LoopState& state, QObject* parent) : QObject(parent), state_(state) {}
+
+bool InputGate::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+        return false;
+    }
+    if (!state_.inPause() || window_.isNull()) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != window_.data()) {
+        return false;
+    }
+    // The space bar still presses the focused button; every other key waits for the main loop,
+    // which is not running now, so it has no effect.
+    return static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space;
+}
+
+} // namespace platform
