@@ -2,27 +2,82 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 namespace platform {
+
+namespace {
+
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+}
+
+} // namespace
 
 uint32_t QtTicks::now() {
     return static_cast<uint32_t>(QDeadlineTimer::current(Qt::PreciseTimer).deadline());
 }
 
+QtEventPump::QtEventPump(LoopState& state) : state_(state) {
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timerFd_ >= 0) {
+        wake_ = std::make_unique<QSocketNotifier>(timerFd_, QSocketNotifier::Read);
+        QObject::connect(wake_.get(), &QSocketNotifier::activated, [fd = timerFd_] {
+            uint64_t expirations = 0;
+            while (read(fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+            }
+        });
+    }
+}
+
+QtEventPump::~QtEventPump() {
+    wake_.reset();
+    if (timerFd_ >= 0) {
+        close(timerFd_);
+    }
+}
+
+void QtEventPump::arm(int64_t deadlineNs) {
+    if (timerFd_ < 0) {
+        return;
+    }
+    itimerspec spec{};
+    if (deadlineNs > 0) {
+        spec.it_value.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+        spec.it_value.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+    }
+    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
 void QtEventPump::pollOnce(int32_t maxWaitMs) {
     LoopState::PauseScope scope(state_);
-    // The wake-up only ends the wait; coarse timers may fire 5% late, hence a precise one.
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.setSingleShot(true);
-    wake.start(maxWaitMs > 0 ? maxWaitMs : 0);
+    // A nested pause re-arms the one timer for itself; the outer deadline comes back after it.
+    const int64_t outer = deadlineNs_;
+    deadlineNs_ = MonotonicNs() + int64_t{maxWaitMs > 0 ? maxWaitMs : 0} * 1000000 + 1;
+    arm(deadlineNs_);
+
     QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
     if (state_.inputDeferred()) {
         // Too deep: keep repainting, but leave the user's input queued until the depth falls.
         flags |= QEventLoop::ExcludeUserInputEvents;
     }
-    QCoreApplication::processEvents(flags);
+    if (timerFd_ >= 0) {
+        QCoreApplication::processEvents(flags);
+    } else {
+        // No kernel timer: never block, so the pause cannot oversleep.
+        QCoreApplication::processEvents(flags & ~QEventLoop::WaitForMoreEvents);
+    }
+
+    deadlineNs_ = outer;
+    arm(deadlineNs_);
 }
 
 } // namespace platform

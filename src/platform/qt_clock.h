@@ -5,6 +5,10 @@
 #include "platform/loop_state.h"
 #include "platform/ticks.h"
 
+#include <QSocketNotifier>
+
+#include <memory>
+
 namespace platform {
 
 class QtTicks : public Ticks {
@@ -13,14 +17,24 @@ public:
 };
 
 // Dispatches through the thread's Qt event dispatcher and sleeps in it while nothing is
-// pending, so a pause costs no processor time.
+// pending, so a pause costs no processor time. The wake-up is a kernel timer: QTimer, even
+// a precise one, fires about 0.1% late.
 class QtEventPump : public EventPump {
 public:
-    explicit QtEventPump(LoopState& state) : state_(state) {}
+    explicit QtEventPump(LoopState& state);
+    ~QtEventPump() override;
+    QtEventPump(const QtEventPump&) = delete;
+    QtEventPump& operator=(const QtEventPump&) = delete;
+
     void pollOnce(int32_t maxWaitMs) override;
 
 private:
+    void arm(int64_t deadlineNs);
+
     LoopState& state_;
+    int timerFd_ = -1;
+    std::unique_ptr<QSocketNotifier> wake_;
+    int64_t deadlineNs_ = 0; // of the innermost poll; 0 when none waits
 };
 
 } // namespace platform

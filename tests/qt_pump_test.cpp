@@ -1,0 +1,196 @@
+// The pause on the real Qt event dispatcher: events flow, time is kept, the processor rests,
+// keys are gated and a close request waits for the running handlers.
+#include "pacing/delay.h"
+#include "platform/input_gate.h"
+#include "platform/loop_state.h"
+#include "platform/qt_clock.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <sys/resource.h>
+
+namespace {
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class Probe : public QWidget {
+public:
+    explicit Probe(platform::LoopState& state) : state_(state) {}
+    int paintsInPause = 0;
+    int customInPause = 0;
+    int keysSeen = 0;
+    bool closeRequested = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (state_.inPause()) {
+            ++paintsInPause;
+        }
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User && state_.inPause()) {
+            ++customInPause;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_S) {
+            ++keysSeen;
+        }
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        closeRequested = true;
+        state_.requestQuit();
+    }
+
+private:
+    platform::LoopState& state_;
+};
+
+class QtPumpTest : public QObject {
+    Q_OBJECT
+
+    int quits_ = 0;
+    platform::LoopState state_{[this] {
+        ++quits_;
+        QCoreApplication::exit(0);
+    }};
+    platform::QtTicks ticks_;
+    platform::QtEventPump pump_{state_};
+
+    void pause(int32_t ms) { pacing::Delay(ticks_, pump_, ms); }
+
+private slots:
+    void postedEventAndRepaintAreHandledDuringAPause() {
+        Probe probe(state_);
+        probe.resize(50, 50);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+        probe.update();
+        pause(50);
+        QCOMPARE(probe.customInPause, 1);
+        QVERIFY(probe.paintsInPause >= 1);
+    }
+
+    void pauseKeepsItsLengthAndRestsTheProcessor() {
+        QElapsedTimer wall;
+        const double cpu0 = CpuSeconds();
+        wall.start();
+        const uint32_t start = ticks_.now();
+        pause(200);
+        const qint64 us = wall.nsecsElapsed() / 1000;
+        const uint32_t ticked = ticks_.now() - start;
+        const double cpu = CpuSeconds() - cpu0;
+        QVERIFY2(ticked >= 200, qPrintable(QString::number(ticked)));
+        // Whole-millisecond ticks: the start reading may lie up to 1 ms before the real start.
+        QVERIFY2(us >= 199000 && us <= 220000, qPrintable(QString::number(us)));
+        // A busy poll would use the whole 0.2 s.
+        QVERIFY2(cpu < 0.02, qPrintable(QString::number(cpu)));
+    }
+
+    void shortPausesEndOnTime() {
+        for (int32_t ms : {1, 2, 5, 30}) {
+            QElapsedTimer wall;
+            wall.start();
+            pause(ms);
+            const qint64 us = wall.nsecsElapsed() / 1000;
+            // The tick counter counts whole milliseconds, so a pause may end up to 1 ms early.
+            QVERIFY2(us >= (ms - 1) * 1000 && us <= ms * 1000 + 5000, qPrintable(QString::number(us)));
+        }
+    }
+
+    void gateSwallowsNavigationButServesSpaceAndOtherWindows() {
+        platform::InputGate gate(state_);
+        qApp->installEventFilter(&gate);
+        Probe window(state_);
+        auto* layout = new QVBoxLayout(&window);
+        auto* first = new QPushButton("first", &window);
+        auto* second = new QPushButton("second", &window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        gate.gate(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        first->setFocus();
+        int clicks = 0;
+        connect(first, &QPushButton::clicked, [&] { ++clicks; });
+
+        QPushButton other("other window");
+        int otherKeys = 0;
+        struct KeyCounter : QObject {
+            int* n;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress) {
+                    ++*n;
+                }
+                return false;
+            }
+        } counter;
+        counter.n = &otherKeys;
+        other.installEventFilter(&counter);
+
+        QTimer::singleShot(10, [&] {
+            QTest::keyClick(first, Qt::Key_Tab);
+            QTest::keyClick(first, Qt::Key_Return);
+            QTest::keyClick(first, Qt::Key_Right);
+            QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+            QTest::keyClick(first, Qt::Key_Space);
+            QTest::keyClick(&other, Qt::Key_Return);
+        });
+        pause(60);
+        QCOMPARE(clicks, 1);               // only the space bar pressed it
+        QCOMPARE(first->hasFocus(), true); // Tab and arrows did not move the focus
+        QCOMPARE(window.keysSeen, 0);      // no access key reached the window
+        QCOMPARE(otherKeys, 1);            // another window keeps its keys
+
+        // Outside a pause the same keys are delivered.
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(second->hasFocus(), true);
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(window.keysSeen, 1);
+        qApp->removeEventFilter(&gate);
+    }
+
+    void closeInsideAPauseEndsTheProgramOnceHandlersReturn() {
+        Probe window(state_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        qint64 pauseLength = 0;
+        int quitsDuringHandler = -1;
+        QTimer::singleShot(0, [&] {
+            platform::LoopState::HandlerScope handler(state_);
+            QTimer::singleShot(20, &window, &QWidget::close);
+            QElapsedTimer wall;
+            wall.start();
+            pause(150);
+            pauseLength = wall.elapsed();
+            quitsDuringHandler = quits_;
+        });
+        const int rc = QApplication::exec();
+        QCOMPARE(rc, 0);
+        QVERIFY(window.closeRequested);
+        QVERIFY(window.isVisible()); // the window stays until the loop ends
+        QVERIFY2(pauseLength >= 150, qPrintable(QString::number(pauseLength)));
+        QCOMPARE(quitsDuringHandler, 0);
+        QCOMPARE(quits_, 1);
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(QtPumpTest)
+#include "qt_pump_test.moc"
