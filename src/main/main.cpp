@@ -1,40 +1,62 @@
-// The program's entry: sets up the application and runs its message loop.
+// The program's entry: sets up the application object, opens the window and runs the loop.
+#include "game/game_state.h"
+#include "main/services.h"
+#include "main/tform1.h"
+#include "platform/application.h"
+#include "platform/clock_generator.h"
+#include "platform/handler_guard.h"
+#include "platform/help_viewer.h"
 #include "platform/input_gate.h"
 #include "platform/loop_state.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_dialogs.h"
+#include "platform/sdl_sound_service.h"
+#include "platform/termination_signals.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QWidget>
+#include <QIcon>
 
 namespace {
 
-class PlaceholderWindow : public QWidget {
-public:
-    explicit PlaceholderWindow(platform::LoopState& state) : state_(state) {}
+// The game's variables: one set for the whole run, beside the window rather than in it.
+game::GameState gameState;
 
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        state_.requestQuit();
+QIcon ProgramIcon() {
+    QIcon icon(QStringLiteral(":/form/krimpo.ico"));
+    for (int size : {48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/form/krimpo-%1.png").arg(size));
     }
-
-private:
-    platform::LoopState& state_;
-};
+    return icon;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Krimpo Version 1.0"));
-    platform::LoopState loopState([] { QCoreApplication::exit(0); });
-    platform::InputGate gate(loopState);
-    app.installEventFilter(&gate);
+    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 
-    PlaceholderWindow window(loopState);
-    window.setWindowTitle(QStringLiteral(" Krimpo Version 1.0"));
-    window.resize(435, 273);
-    gate.gate(&window);
-    window.show();
+    platform::LoopState loop([] { QCoreApplication::exit(0); });
+    platform::InputGate gate(loop);
+    app.installEventFilter(&gate);
+    platform::QtTicks ticks;
+    platform::QtEventPump pump(loop);
+    platform::SdlSoundService sound;
+    platform::ClockGenerator random;
+    platform::QtDialogs dialogs;
+    platform::HandlerGuard guard(loop, dialogs);
+    platform::HelpViewer helpViewer;
+    platform::Application application(helpViewer);
+
+    application.setTitle(QStringLiteral("Krimpo Version 1.0"));
+    application.setHelpFile(QStringLiteral("krimpo.hlp"));
+
+    const Services services{ticks, pump, sound, random, dialogs, guard, loop, application};
+    TForm1 form(gameState, services);
+    application.setMainWindow(&form);
+    gate.gate(&form);
+    platform::TerminationSignals signals([&form] { form.close(); });
+
+    form.show();
     return QApplication::exec();
 }

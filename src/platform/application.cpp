@@ -1,0 +1,15 @@
+#include "platform/application.h"
+
+#include <QGuiApplication>
+
+namespace platform {
+
+void Application::setTitle(const QString& title) {
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString Application::title() const {
+    return QGuiApplication::applicationDisplayName();
+}
+
+} // namespace platform

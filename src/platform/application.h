@@ -1,0 +1,42 @@
+// The application object: its title, its help file and its main window, and help at a topic.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+inline constexpr int HelpContext = 1;
+
+// Whatever shows help: asked for a topic of a file, on behalf of an owner window.
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    virtual void help(QWidget* owner, const QString& file, int command, int data) = 0;
+};
+
+class Application {
+public:
+    explicit Application(HelpService& help) : help_(help) {}
+
+    // The title names the program to the desktop and titles the error box.
+    void setTitle(const QString& title);
+    QString title() const;
+
+    void setHelpFile(const QString& file) { helpFile_ = file; }
+    QString helpFile() const { return helpFile_; }
+
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    QWidget* mainWindow() const { return mainWindow_.data(); }
+
+    // Opens the current help file at the topic, owned by the main window.
+    void helpContext(int topic) { help_.help(mainWindow_.data(), helpFile_, HelpContext, topic); }
+
+private:
+    HelpService& help_;
+    QString helpFile_;
+    QPointer<QWidget> mainWindow_;
+};
+
+} // namespace platform
