@@ -1,0 +1,84 @@
+#include "platform/picture_control.h"
+
+#include "platform/picture_load.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+std::optional<MouseButton> ToMouseButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    // Uncovered parts show the parent's background.
+    setAutoFillBackground(false);
+}
+
+void PictureControl::setImage(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+QPixmap PictureControl::picture() const {
+    return QPixmap::fromImage(image_);
+}
+
+void PictureControl::setPicture(const QPixmap& picture) {
+    setImage(picture.toImage());
+}
+
+void PictureControl::loadFromFile(const QString& fileName) {
+    setImage(LoadPicture(fileName));
+}
+
+QSize PictureControl::sizeHint() const {
+    return image_.isNull() ? QWidget::sizeHint() : image_.size();
+}
+
+void PictureControl::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    // Scaled only by the screen's pixel ratio; keep the pixels sharp.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPoint(0, 0), image_);
+}
+
+void PictureControl::mousePressEvent(QMouseEvent* event) {
+    press(event);
+}
+
+void PictureControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    press(event);
+}
+
+void PictureControl::press(QMouseEvent* event) {
+    const auto button = ToMouseButton(event->button());
+    if (!button) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit mouseDown(*button);
+}
+
+} // namespace platform

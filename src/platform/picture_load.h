@@ -1,0 +1,21 @@
+// Reads a picture file by name, afresh on every call.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace platform {
+
+// Largest decoded picture accepted, in megabytes; a forged header must not reserve more.
+inline constexpr int PictureAllocationLimitMb = 64;
+
+// Returns the decoded picture, in the pixel format the file holds; a file of 0 bytes gives a
+// null image. Throws ToolkitError with the text the error box shows:
+//   "Unbekannte Bilddatei-Erweiterung (.ext)"  the name does not end in ".bmp" (any case)
+//   "Kann Datei <name> nicht öffnen"           the file cannot be opened for reading
+//   "Stream-Read-Fehler "                      too short to hold the headers
+//   "Bitmap ist ungültig"                      not a Windows bitmap, or one that cannot be decoded
+// The name is used as given: a bare name is looked up in the current directory.
+QImage LoadPicture(const QString& fileName);
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/status_panel.h"
+
+#include <QLabel>
+
+namespace platform {
+
+StatusPanel::StatusPanel(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this)) {
+    setSizeGripEnabled(false);
+    setFixedHeight(Height);
+    // The button face, whatever background the window has.
+    setBackgroundRole(QPalette::Button);
+    setForegroundRole(QPalette::ButtonText);
+    setAutoFillBackground(true);
+
+    // Outside the status bar's own layout, which would inset it and add separators.
+    panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel_->setLineWidth(1);
+    panel_->setTextFormat(Qt::PlainText);
+    panel_->setWordWrap(false);
+    panel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    panel_->setIndent(2);
+    panel_->setForegroundRole(QPalette::ButtonText);
+    panel_->setGeometry(rect());
+}
+
+QString StatusPanel::text() const {
+    return panel_->text();
+}
+
+void StatusPanel::setText(const QString& text) {
+    if (text == panel_->text()) {
+        return;
+    }
+    panel_->setText(text);
+}
+
+void StatusPanel::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    panel_->setGeometry(rect());
+}
+
+} // namespace platform
