@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct NameCase {
     std::string fileName;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.cue.size() << "-byte cue \"" << c.cue.substr(0, 12) << "\"";
+}
+
 class WaveFileName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(WaveFileName, IsTheCueWithExtensionCutAt255OrAtAZeroByte) {
@@ -82,6 +87,10 @@ struct PauseCase {
     int32_t pauseMs;
     bool played;
 };
+
+void PrintTo(const PauseCase& c, std::ostream* os) {
+    *os << c.pauseMs << " ms, played " << c.played;
+}
 
 class WavePause : public testing::TestWithParam<PauseCase> {};
 
