@@ -1,0 +1,221 @@
+#include "platform/sdl_sound_service.h"
+
+#include "platform/windows1252.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+constexpr int Channel = 0;
+constexpr int Frequency = 48000;
+// About 11 ms at 48 kHz: short enough that a cue starts at once, also on a freshly opened
+// device.
+constexpr int BufferFrames = 512;
+
+// alsa-lib prints its own lines to stderr when no card is there; while we open the device we
+// keep them back, so that a machine without sound gets our one line and nothing else. SDL
+// links alsa-lib, but we look the setter up rather than depend on it.
+class AlsaQuiet {
+public:
+    AlsaQuiet() {
+        if (set_ != nullptr) {
+            set_(&Ignore);
+        }
+    }
+    ~AlsaQuiet() {
+        if (set_ != nullptr) {
+            set_(nullptr);
+        }
+    }
+    AlsaQuiet(const AlsaQuiet&) = delete;
+    AlsaQuiet& operator=(const AlsaQuiet&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Ignore(const char*, int, const char*, int, const char*, ...) {}
+
+    SetHandler set_ =
+        reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"));
+};
+
+// Only regular files are read: a pipe or a device under a cue's name would block the thread.
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+Mix_Chunk* LoadFile(const std::string& path) {
+    if (!IsRegularFile(path)) {
+        return nullptr;
+    }
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    // We close the file ourselves: SDL_mixer 2.6 leaves it open when it is too short to tell
+    // its format.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
+    SDL_RWclose(file);
+    return chunk;
+}
+
+} // namespace
+
+SdlSoundService::SdlSoundService() : SdlSoundService(Options{}) {}
+
+SdlSoundService::SdlSoundService(Options options) : options_(std::move(options)) {
+    // Qt keeps its own handling of SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The bell is Ogg Vorbis; without the decoder a .wav bell can still serve.
+    Mix_Init(MIX_INIT_OGG);
+    idle_.setSingleShot(true);
+    QObject::connect(&idle_, &QTimer::timeout, [this] { quietCheck(); });
+}
+
+SdlSoundService::~SdlSoundService() {
+    idle_.stop();
+    closeDevice();
+    Mix_Quit();
+}
+
+bool SdlSoundService::play(const char* fileName) {
+    if (!openDevice()) {
+        return false;
+    }
+    // Read afresh on every cue: a file replaced while the game runs sounds from its next cue.
+    Mix_Chunk* next = LoadFile(Windows1252ToUtf8(fileName));
+    const bool found = next != nullptr;
+    if (!found) {
+        next = loadBell();
+    }
+
+    Mix_HaltChannel(Channel);
+    // Halted, the mixer no longer reads the old chunk.
+    if (chunk_ != nullptr) {
+        Mix_FreeChunk(chunk_);
+    }
+    chunk_ = next;
+    bool started = false;
+    if (chunk_ != nullptr) {
+        started = Mix_PlayChannel(Channel, chunk_, 0) == Channel;
+    }
+
+    overdue_ = false;
+    idle_.start((started ? lengthOf(*chunk_) : std::chrono::milliseconds{0}) +
+                options_.quietSpell);
+    return found && started;
+}
+
+bool SdlSoundService::playing() const {
+    return open_ && Mix_Playing(Channel) != 0;
+}
+
+bool SdlSoundService::openDevice() {
+    if (open_) {
+        return true;
+    }
+    if (failed_) {
+        return false;
+    }
+    // The whole audio subsystem goes with the device: some of SDL's backends keep a thread
+    // polling for devices for as long as it is initialised.
+    AlsaQuiet quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "krimpo: no sound: %s\n", SDL_GetError());
+        failed_ = true;
+        return false;
+    }
+    if (Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, 2, BufferFrames, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
+        0) {
+        std::fprintf(stderr, "krimpo: no sound: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        failed_ = true;
+        return false;
+    }
+    // Every opening starts again with the mixer's default of eight channels.
+    Mix_AllocateChannels(1);
+    open_ = true;
+    return true;
+}
+
+void SdlSoundService::closeDevice() {
+    if (!open_) {
+        return;
+    }
+    Mix_HaltChannel(Channel);
+    if (chunk_ != nullptr) {
+        Mix_FreeChunk(chunk_);
+        chunk_ = nullptr;
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+
+void SdlSoundService::quietCheck() {
+    // The device may run a little behind the length of the chunk; a sound that still plays
+    // after a further quiet spell is taken for a stuck device and closed all the same.
+    if (Mix_Playing(Channel) != 0 && !overdue_) {
+        overdue_ = true;
+        idle_.start(options_.quietSpell);
+        return;
+    }
+    closeDevice();
+}
+
+std::chrono::milliseconds SdlSoundService::lengthOf(const Mix_Chunk& chunk) const {
+    int frequency = 0;
+    int channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&frequency, &format, &channels) == 0 || frequency <= 0 || channels <= 0) {
+        return std::chrono::milliseconds{0};
+    }
+    const auto bytesPerSecond =
+        static_cast<long long>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+    return std::chrono::milliseconds{static_cast<long long>(chunk.alen) * 1000 / bytesPerSecond};
+}
+
+Mix_Chunk* SdlSoundService::loadBell() const {
+    // The freedesktop sound theme's bell, first found along the data directories.
+    std::string dirs;
+    if (options_.dataDirs) {
+        dirs = *options_.dataDirs;
+    } else if (const char* env = std::getenv("XDG_DATA_DIRS"); env != nullptr) {
+        dirs = env;
+    }
+    if (dirs.empty()) {
+        dirs = "/usr/local/share:/usr/share";
+    }
+    std::string_view rest = dirs;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        // Relative entries do not count.
+        if (dir.empty() || dir.front() != '/') {
+            continue;
+        }
+        for (const char* ext : {".oga", ".ogg", ".wav"}) {
+            const std::string path =
+                std::string(dir) + "/sounds/freedesktop/stereo/bell" + ext;
+            if (Mix_Chunk* chunk = LoadFile(path); chunk != nullptr) {
+                return chunk;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+// Small sound files for the tests: a constant level is easy to recognise in the mixer's
+// output, and a known length tells whether a sound played whole, once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testwav {
+
+constexpr int Rate = 48000;
+constexpr int Channels = 2;
+
+// Samples (not frames) a sound of that many milliseconds has at Rate and Channels.
+constexpr long SamplesIn(int ms) {
+    return static_cast<long>(Rate) * Channels * ms / 1000;
+}
+
+// A 16-bit PCM stereo WAV at Rate whose every sample is level.
+std::string LevelWav(int16_t level, int ms);
+void WriteLevel(const std::filesystem::path& path, int16_t level, int ms);
+
+// Byte offsets in a LevelWav, for making broken ones.
+constexpr std::size_t EncodingAt = 20;
+constexpr std::size_t ChannelsAt = 22;
+
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace testwav
