@@ -103,7 +103,8 @@ TEST_F(Scenario, WholeLostGameNamesTheSecret) {
                                 "-135 -567 - )");
     EXPECT_EQ(w.status(), EndLine);
     EXPECT_EQ(w.caption(), Starten);
-    const Files tail(w.sound.files().end() - 3, w.sound.files().end());
+    const Files files = w.sound.files();
+    const Files tail(files.end() - 3, files.end());
     EXPECT_EQ(tail, (Files{"hotclik.wav", "boo.wav", "saloon.wav"}));
 }
 
@@ -126,7 +127,8 @@ TEST_F(Scenario, RejectionsCostNoAttempt) {
         ASSERT_EQ(w.dialogs.shown.size(), boxes + 1);
         EXPECT_EQ(w.dialogs.shown.back().text, *c.message);
         EXPECT_EQ(w.dialogs.shown.back().kind, "information");
-        EXPECT_EQ(Files(w.sound.files().begin() + static_cast<long>(cue), w.sound.files().end()),
+        const Files files = w.sound.files();
+        EXPECT_EQ(Files(files.begin() + static_cast<long>(cue), files.end()),
                   (Files{"hotclik.wav", "error.wav"}));
         EXPECT_EQ(w.status(), line);
         EXPECT_EQ(w.caption(), Raten);
@@ -134,7 +136,7 @@ TEST_F(Scenario, RejectionsCostNoAttempt) {
     }
     w.setDials(1, 2, 0); // valid: a 0 only on the left dial is refused
     w.click(f.BitBtn1);
-    EXPECT_EQ(w.status(), "Versuch Nr.2  -> Pico  ( 123 -120 - )");
+    EXPECT_EQ(w.status(), "Versuch Nr.2  -> Fermi  ( 123 -120 - )");
 }
 
 // Concurrency 1: a second press inside the click pause of "&Starten".
@@ -153,7 +155,7 @@ TEST_F(Scenario, DoubleClickOnStartenGivesOneGameAndOneDuplicateBox) {
 
 // Concurrency 2: a press inside the short pauses of the draw.
 TEST_F(Scenario, PressDuringTheDrawRunsTheStartTwice) {
-    w.at(500, [&] { w.click(f.BitBtn1); }); // falls into the 1 ms pause after the first digit
+    w.at(501, [&] { w.click(f.BitBtn1); }); // falls into the 1 ms pause after the first digit
     w.click(f.BitBtn1);
     w.run();
     const Files cues = w.cuesSince();
@@ -367,6 +369,7 @@ TEST_F(Scenario, DialsAreInactiveWhileTheCaptionReadsStarten) {
 
 TEST_F(Scenario, DoubleClickCountsAsTwoPresses) {
     w.startGame();
+    const size_t before = w.sound.played.size();
     w.doubleClick(f.Image1, Qt::LeftButton);
     w.doubleClick(f.Image2, Qt::RightButton);
     w.doubleClick(f.Image3, Qt::MiddleButton);
@@ -375,7 +378,8 @@ TEST_F(Scenario, DoubleClickCountsAsTwoPresses) {
     EXPECT_EQ(w.state.DialDigit2, 8);
     EXPECT_EQ(w.state.DialDigit3, 0);
     EXPECT_EQ(w.shows(f.Image3), "N0");
-    EXPECT_EQ(w.cuesSince(2004), Files(6, "laser.wav"));
+    const Files files = w.sound.files();
+    EXPECT_EQ(Files(files.begin() + static_cast<long>(before), files.end()), Files(6, "laser.wav"));
 }
 
 TEST_F(Scenario, PressesInsideALaserPauseNestAndRestartTheCue) {

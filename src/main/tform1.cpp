@@ -12,6 +12,11 @@
 #include <QScreen>
 #include <QStyle>
 
+// The embedded pictures live in a static library, so their registration must be pulled in.
+static void InitFormResources() {
+    Q_INIT_RESOURCE(form);
+}
+
 namespace {
 
 const QString Starten = QStringLiteral("&Starten");
@@ -21,6 +26,7 @@ const QString Raten = QStringLiteral("&Raten");
 
 TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), state_(state), services_(services) {
+    InitFormResources();
     ui_->setupUi(this);
     Image1 = ui_->Image1;
     StatusBar1 = ui_->StatusBar1;

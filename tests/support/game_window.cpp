@@ -88,7 +88,10 @@ void GameWindow::press(platform::PictureControl* dial, Qt::MouseButton button) {
 }
 
 void GameWindow::doubleClick(platform::PictureControl* dial, Qt::MouseButton button) {
+    // What widgets receive of a double click: press, release, double click, release.
+    press(dial, button);
     QTest::mouseDClick(dial, button, {}, QPoint(40, 60));
+    QTest::mouseRelease(dial, button, {}, QPoint(40, 60));
 }
 
 void GameWindow::key(Qt::Key k, Qt::KeyboardModifiers modifiers) {

@@ -17,6 +17,13 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 struct Cue {
     int64_t at;
     std::string file;
