@@ -71,7 +71,7 @@ void BitmapButton::setSpacing(int spacing) {
     contentChanged();
 }
 
-void BitmapButton::setDefault(bool isDefault) {
+void BitmapButton::setIsDefault(bool isDefault) {
     default_ = isDefault;
     update();
 }

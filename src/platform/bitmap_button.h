@@ -16,7 +16,7 @@ class BitmapButton : public QAbstractButton {
     Q_PROPERTY(int numGlyphs READ numGlyphs WRITE setNumGlyphs)
     Q_PROPERTY(int margin READ margin WRITE setMargin)
     Q_PROPERTY(int spacing READ spacing WRITE setSpacing)
-    Q_PROPERTY(bool isDefault READ isDefault WRITE setDefault)
+    Q_PROPERTY(bool isDefault READ isDefault WRITE setIsDefault)
     Q_PROPERTY(Kind kind READ kind WRITE setKind)
 
   public:
@@ -51,7 +51,7 @@ class BitmapButton : public QAbstractButton {
 
     // Only drawn here; the window decides what Enter presses.
     bool isDefault() const { return default_; }
-    void setDefault(bool isDefault);
+    void setIsDefault(bool isDefault);
 
     // Help supplies the caption "&Hilfe" and the help glyph (none if the resource is absent).
     Kind kind() const { return kind_; }

@@ -230,7 +230,7 @@ void BitmapButtonTest::disabledWithOneImageIsGreyed() {
 void BitmapButtonTest::defaultButtonLooksDifferent() {
     Scene normal;
     Scene preferred;
-    preferred.button->setDefault(true);
+    preferred.button->setIsDefault(true);
     QVERIFY(preferred.button->isDefault());
     QVERIFY(normal.grab() != preferred.grab());
 }
@@ -281,7 +281,7 @@ void BitmapButtonTest::enterIsLeftToTheWindow() {
     window.resize(200, 60);
     auto* button = new BitmapButton(&window);
     button->setGeometry(10, 10, 75, 25);
-    button->setDefault(true);
+    button->setIsDefault(true);
     QSignalSpy clicked(button, &BitmapButton::clicked);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));

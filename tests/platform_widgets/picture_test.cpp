@@ -16,8 +16,6 @@ using platform::MouseButton;
 using platform::PictureControl;
 using platform::ToolkitError;
 
-Q_DECLARE_METATYPE(MouseButton)
-
 namespace {
 
 const QColor Yellow(255, 255, 0);
