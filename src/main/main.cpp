@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     TForm1 form(gameState, services);
     application.setMainWindow(&form);
     gate.gate(&form);
-    platform::TerminationSignals signals([&form] { form.close(); });
+    platform::TerminationSignals terminationSignals([&form] { form.close(); });
 
     form.show();
     return QApplication::exec();

@@ -2,6 +2,8 @@
 // with it. The file is read afresh from the current directory on every request.
 #pragma once
 
+#include "platform/application.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,7 +14,7 @@ class QTextBrowser;
 
 namespace platform {
 
-class HelpViewer {
+class HelpViewer : public HelpService {
   public:
     // The one command there is: show the topic numbered by the request's data.
     static constexpr int HelpContext = 1;
@@ -30,7 +32,7 @@ class HelpViewer {
 
     // Opens the viewer window the first time and raises it later; returns at once. A missing
     // file or topic is reported in the viewer. Other commands are recorded and ignored.
-    void help(QWidget* owner, const QString& file, int command, int data);
+    void help(QWidget* owner, const QString& file, int command, int data) override;
 
     // The viewer window, once opened.
     QWidget* window() const { return window_.data(); }

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 std::vector<std::string> RecordingSound::files() const {
     std::vector<std::string> out;
     for (const auto& c : played) {
@@ -70,7 +72,9 @@ GameWindow::GameWindow() {
     dialogs.statusText = [this] { return status(); };
     form->show();
     QApplication::setActiveWindow(form.get());
-    QTest::qWaitForWindowExposed(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        ADD_FAILURE() << "the window was never exposed";
+    }
     start_ = clock.ms();
 }
 
