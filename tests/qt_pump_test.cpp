@@ -174,10 +174,9 @@ private slots:
         QTimer::singleShot(0, [&] {
             platform::LoopState::HandlerScope handler(state_);
             QTimer::singleShot(20, &window, &QWidget::close);
-            QElapsedTimer wall;
-            wall.start();
+            const uint32_t start = ticks_.now();
             pause(150);
-            pauseLength = wall.elapsed();
+            pauseLength = ticks_.now() - start;
             quitsDuringHandler = quits_;
         });
         const int rc = QApplication::exec();
