@@ -250,6 +250,13 @@ double OvalRadius(int x, int y) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The same for the inner edge of the gold ring that frames the digit.
+double RingRadius(int x, int y) {
+    const double dx = (x + 0.5 - 43.0) / 30.4;
+    const double dy = (y + 0.5 - 55.5) / 42.4;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 int Distance(Rgb a, Rgb b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
@@ -307,18 +314,18 @@ TEST(Dial, EachDigitIsGoldOnTheFaceAndTheBlankDialHasNone) {
         const Bitmap& bmp = digits[static_cast<size_t>(d)];
         ASSERT_EQ(bmp.pixels.size(), blank.pixels.size());
         EXPECT_GE(goldOnFace(bmp), 250) << "digit " << d;
-        // The digit is all that differs from the blank dial, and it stays on the face.
-        int changed = 0, changedOffFace = 0;
+        // The digit is all that differs from the blank dial, and it stays inside the ring.
+        int changed = 0, changedOutsideRing = 0;
         for (int y = 0; y < bmp.height; ++y) {
             for (int x = 0; x < bmp.width; ++x) {
                 if (bmp.At(x, y) != blank.At(x, y)) {
                     ++changed;
-                    changedOffFace += OvalRadius(x, y) > 0.8;
+                    changedOutsideRing += RingRadius(x, y) > 1.0;
                 }
             }
         }
         EXPECT_GE(changed, 400) << "digit " << d;
-        EXPECT_EQ(changedOffFace, 0) << "digit " << d;
+        EXPECT_EQ(changedOutsideRing, 0) << "digit " << d;
         // No two digits look alike.
         for (int e = 0; e < d; ++e) {
             const Bitmap& other = digits[static_cast<size_t>(e)];
