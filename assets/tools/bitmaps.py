@@ -137,21 +137,28 @@ def map_to_palette(rgb, is_bg, palette, used, bg_index=0):
 
 # --- the pictures ---------------------------------------------------------------------------
 
-def exact_vga(svg, width, height, background):
-    """Pixel-drawn pictures: every pixel must already be one of the VGA colours."""
-    rgba = render(svg, width, height)
-    if (rgba[..., 3] != 255).any():
-        raise SystemExit(f"{svg}: must be fully opaque")
-    rgb = rgba[..., :3].astype(np.int32)
+def vga_indices(svg, rgb, opaque):
+    """Pixel-drawn pictures use the VGA colours only; anything else is a drawing mistake."""
     pal = np.array(VGA16)
     match = (rgb[:, :, None, :] == pal[None, None]).all(axis=3)
-    bad = ~match.any(axis=2)
+    bad = opaque & ~match.any(axis=2)
     if bad.any():
         y, x = np.argwhere(bad)[0]
         raise SystemExit(f"{svg}: colour {tuple(rgb[y, x])} at {x},{y} is not a VGA colour")
-    if tuple(rgb[-1, 0]) != background:
-        raise SystemExit(f"{svg}: bottom-left pixel must be the background")
-    return rgb, np.argmax(match, axis=2)
+    return np.argmax(match, axis=2)
+
+
+def button(svg, out, width, height, bpp, background):
+    """A button's picture: two frames side by side on the colour the program keys out."""
+    rgba = render(svg, width, height)
+    rgb = rgba[..., :3].astype(np.int32)
+    if (rgba[..., 3] != 255).any() or tuple(rgb[-1, 0]) != background:
+        raise SystemExit(f"{svg}: must be opaque with the background at the bottom left")
+    path = os.path.join(FORM, out)
+    if bpp == 24:
+        imageio.write_bmp(path, rgb, 24)
+    else:
+        imageio.write_bmp(path, vga_indices(svg, rgb, np.ones(rgb.shape[:2], bool)), bpp, VGA16)
 
 
 def dials():
@@ -197,11 +204,10 @@ def icon():
         imageio.write_png(os.path.join(FORM, f"krimpo-{size}.png"), render(svg, size, size))
     shutil.copyfile(os.path.join(SRC, svg), os.path.join(FORM, svg))
     # The 16-colour icon is drawn pixel by pixel on its own; a 32 px rendering of the
-    # large picture would blur the pips.
+    # large picture blurs the pips into grey mud.
     rgba = render("krimpo-32.svg", 32, 32)
     transparent = rgba[..., 3] < 128
-    rgb = rgba[..., :3].astype(np.float64)
-    idx = _nearest(rgb.reshape(-1, 3), np.array(VGA16, dtype=np.float64)).reshape(32, 32)
+    idx = vga_indices("krimpo-32.svg", rgba[..., :3].astype(np.int32), ~transparent)
     imageio.write_ico(os.path.join(FORM, "krimpo.ico"), idx, VGA16, transparent)
 
 
@@ -212,15 +218,9 @@ def main():
     single_8bpp("hostess.svg", "hostess.bmp", 98, 249)
     single_8bpp("banner.svg", "banner.bmp", 253, 86, reserved=(YELLOW, BANNER_SHADOW),
                 fix=banner_edge)
-    for svg, out, bpp, bg in (("bulb.svg", "bulb.bmp", 4, OLIVE),
-                              ("help.svg", "help.bmp", 4, OLIVE)):
-        _, idx = exact_vga(svg, 32 if svg == "bulb.svg" else 36,
-                           16 if svg == "bulb.svg" else 18, bg)
-        imageio.write_bmp(os.path.join(FORM, out), idx, bpp, VGA16)
-    door = render("door.svg", 36, 18)
-    if (door[..., 3] != 255).any() or tuple(door[-1, 0, :3]) != DARK_OLIVE:
-        raise SystemExit("door.svg: must be opaque with the background at the bottom left")
-    imageio.write_bmp(os.path.join(FORM, "door.bmp"), door[..., :3], 24)
+    button("bulb.svg", "bulb.bmp", 32, 16, 4, OLIVE)
+    button("door.svg", "door.bmp", 36, 18, 24, DARK_OLIVE)
+    button("help.svg", "help.bmp", 36, 18, 4, OLIVE)
     icon()
 
 
