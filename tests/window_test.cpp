@@ -2,6 +2,8 @@
 // exit buttons, on the virtual clock.
 #include "support/game_window.h"
 
+#include <QFontMetrics>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -41,6 +43,13 @@ TEST_F(Window, EveryControlSitsWhereTheDescriptionPutsIt) {
     for (auto* dial : {f.Image1, f.Image2, f.Image3}) {
         EXPECT_EQ(dial->cursor().shape(), Qt::CrossCursor);
     }
+}
+
+TEST_F(Window, OpensCentredWithAThirteenPixelLine) {
+    const QRect screen = f.screen()->availableGeometry();
+    // The frame belongs to the window manager; the client area must sit in the middle.
+    EXPECT_LE((f.geometry().center() - screen.center()).manhattanLength(), 8);
+    EXPECT_EQ(QFontMetrics(f.font()).height(), 13) << f.font().family().toStdString();
 }
 
 TEST_F(Window, StackingPutsTheBannerOverTheDialsAndButtonsOverPictures) {
