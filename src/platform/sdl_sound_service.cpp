@@ -136,12 +136,15 @@ bool SdlSoundService::openDevice() {
         failed_ = true;
         return false;
     }
+    subsystemUp_ = true;
     if (Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, 2, BufferFrames, nullptr,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
         0) {
         std::fprintf(stderr, "krimpo: no sound: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed_ = true;
+        // Shutting ALSA's device poller down can take 100 ms; the event loop does it, not the
+        // cue.
+        idle_.start(0);
         return false;
     }
     // Every opening starts again with the mixer's default of eight channels.
@@ -151,23 +154,25 @@ bool SdlSoundService::openDevice() {
 }
 
 void SdlSoundService::closeDevice() {
-    if (!open_) {
-        return;
+    if (open_) {
+        Mix_HaltChannel(Channel);
+        if (chunk_ != nullptr) {
+            Mix_FreeChunk(chunk_);
+            chunk_ = nullptr;
+        }
+        Mix_CloseAudio();
+        open_ = false;
     }
-    Mix_HaltChannel(Channel);
-    if (chunk_ != nullptr) {
-        Mix_FreeChunk(chunk_);
-        chunk_ = nullptr;
+    if (subsystemUp_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystemUp_ = false;
     }
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
 }
 
 void SdlSoundService::quietCheck() {
     // The device may run a little behind the length of the chunk; a sound that still plays
     // after a further quiet spell is taken for a stuck device and closed all the same.
-    if (Mix_Playing(Channel) != 0 && !overdue_) {
+    if (open_ && Mix_Playing(Channel) != 0 && !overdue_) {
         overdue_ = true;
         idle_.start(options_.quietSpell);
         return;
