@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -75,7 +76,8 @@ Mix_Chunk* LoadFile(const std::string& path) {
 SdlSoundService::SdlSoundService() : SdlSoundService(Options{}) {}
 
 SdlSoundService::SdlSoundService(Options options) : options_(std::move(options)) {
-    // Qt keeps its own handling of SIGINT and SIGTERM.
+    // Otherwise SDL turns SIGINT and SIGTERM into quit events that nobody here reads, and
+    // Ctrl+C would no longer end the game.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The bell is Ogg Vorbis; without the decoder a .wav bell can still serve.
     Mix_Init(MIX_INIT_OGG);

@@ -217,13 +217,16 @@ TEST_F(SdlSound, TheSameCueStartedAgainStartsFromItsBeginning) {
     MixTap tap;
     testwav::WriteLevel(file("laser.wav"), LevelA, 400);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
-    PumpFor(150ms);
+    ASSERT_TRUE(
+        PumpUntil([&] { return tap.heard().of(LevelA) >= testwav::SamplesIn(50); }, 1s));
+    const long before = tap.heard().of(LevelA);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent());
-    // The part heard before the second start, then the whole of it again.
+    // What was heard before the second start, perhaps one more buffer of it, then the whole
+    // sound again.
     const long heard = tap.heard().of(LevelA);
-    EXPECT_GT(heard, testwav::SamplesIn(400) + testwav::SamplesIn(50));
-    EXPECT_LT(heard, testwav::SamplesIn(800));
+    EXPECT_GE(heard, before + testwav::SamplesIn(400));
+    EXPECT_LE(heard, before + testwav::SamplesIn(400) + 2 * 1024);
 }
 
 TEST_F(SdlSound, AFileReplacedWhileTheGameRunsIsReadAgain) {
