@@ -139,6 +139,7 @@ protected:
         dir_ = mkdtemp(pattern.data());
         data_ = dir_ / "data";
         fs::create_directories(data_);
+        dataDirs_ = data_.string();
     }
     ~SdlSound() override {
         service_.reset();
@@ -150,7 +151,7 @@ protected:
         if (!service_) {
             platform::SdlSoundService::Options options;
             options.quietSpell = quietSpell;
-            options.dataDirs = data_.string();
+            options.dataDirs = dataDirs_;
             service_ = std::make_unique<platform::SdlSoundService>(options);
         }
         return *service_;
@@ -171,7 +172,9 @@ protected:
     }
 
     fs::path dir_;
+    // Where the service looks for the bell: data_ unless a test says otherwise.
     fs::path data_;
+    std::string dataDirs_;
     std::unique_ptr<platform::SdlSoundService> service_;
 };
 
@@ -318,7 +321,7 @@ TEST_P(SdlSoundBell, IsTheFirstPlayableAlongTheDataDirectories) {
     for (auto at = dirs.find("{}"); at != std::string::npos; at = dirs.find("{}")) {
         dirs.replace(at, 2, dir_.string());
     }
-    data_ = dirs; // the fixture hands data_ on as the search path
+    dataDirs_ = dirs;
 
     MixTap tap;
     EXPECT_FALSE(service().play(file("gone.wav").c_str()));
@@ -370,7 +373,7 @@ TEST_F(SdlSound, TheSystemBellPlaysForAMissingFile) {
     if (!fs::exists(BellPath(system, ".oga"))) {
         GTEST_SKIP() << "no freedesktop sound theme (Debian: sound-theme-freedesktop)";
     }
-    data_ = system;
+    dataDirs_ = system.string();
     EXPECT_FALSE(service().play(file("gone.wav").c_str()));
     EXPECT_TRUE(service().playing()) << "the Ogg Vorbis bell did not load";
 }
