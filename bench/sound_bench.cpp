@@ -190,13 +190,13 @@ private:
 class MonitorStamp {
 public:
     static std::unique_ptr<MonitorStamp> Open() {
-        pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+        pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.fragsize = FragmentBytes;
         int error = 0;
         pa_simple* s = pa_simple_new(nullptr, "krimpo-sound-bench", PA_STREAM_RECORD,
-                                     "@DEFAULT_MONITOR@", "monitor", &spec, nullptr, &attr,
+                                     "@DEFAULT_MONITOR@", "monitor", &sampleFormat, nullptr, &attr,
                                      &error);
         if (s == nullptr) {
             std::fprintf(stderr, "bench: no monitor: %s\n", pa_strerror(error));
