@@ -73,7 +73,8 @@ void WriteTone(const fs::path& path, int ms) {
         put(static_cast<uint16_t>(s), 2);
         put(static_cast<uint16_t>(s), 2);
     }
-    std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 // Sleeps in the Qt event loop, as the game does between inputs, so the service's timer runs.
@@ -150,7 +151,7 @@ Wakeups MeasureWakeups(std::chrono::milliseconds window) {
 
 // Stamps the first loud buffer the mixer produces after arm().
 class MixStamp {
-public:
+  public:
     MixStamp() { Mix_SetPostMix(&MixStamp::Listen, this); }
     ~MixStamp() { Mix_SetPostMix(nullptr, nullptr); }
     void arm() {
@@ -165,7 +166,7 @@ public:
         return Clock::time_point(Clock::duration(ns));
     }
 
-private:
+  private:
     static void Listen(void* self, Uint8* stream, int len) {
         auto* m = static_cast<MixStamp*>(self);
         if (!m->armed_.load()) {
@@ -188,16 +189,16 @@ private:
 // Records the default sink's monitor in small fragments and stamps the first loud one after
 // arm(). Its thread wakes all the time, so it runs only while latency is measured.
 class MonitorStamp {
-public:
+  public:
     static std::unique_ptr<MonitorStamp> Open() {
         pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.fragsize = FragmentBytes;
         int error = 0;
-        pa_simple* s = pa_simple_new(nullptr, "krimpo-sound-bench", PA_STREAM_RECORD,
-                                     "@DEFAULT_MONITOR@", "monitor", &sampleFormat, nullptr, &attr,
-                                     &error);
+        pa_simple* s =
+            pa_simple_new(nullptr, "krimpo-sound-bench", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
+                          "monitor", &sampleFormat, nullptr, &attr, &error);
         if (s == nullptr) {
             std::fprintf(stderr, "bench: no monitor: %s\n", pa_strerror(error));
             return nullptr;
@@ -221,7 +222,7 @@ public:
         return Clock::time_point(Clock::duration(ns));
     }
 
-private:
+  private:
     // 64 frames: 1.3 ms.
     static constexpr uint32_t FragmentBytes = 256;
 
@@ -256,7 +257,7 @@ private:
 };
 #else
 class MonitorStamp {
-public:
+  public:
     static std::unique_ptr<MonitorStamp> Open() { return nullptr; }
     void arm() {}
     std::optional<Clock::time_point> stamp() const { return std::nullopt; }
@@ -322,8 +323,8 @@ void PrintLatencyRow(const char* what, const std::vector<Latency>& runs) {
         mixed.push_back(r.mixedMs);
         monitor.push_back(r.monitorMs);
     }
-    std::printf("| %-34s | %3zu | %-13s | %-13s | %-13s |\n", what, runs.size(),
-                Cell(call).c_str(), Cell(mixed).c_str(), Cell(monitor).c_str());
+    std::printf("| %-34s | %3zu | %-13s | %-13s | %-13s |\n", what, runs.size(), Cell(call).c_str(),
+                Cell(mixed).c_str(), Cell(monitor).c_str());
 }
 
 } // namespace
@@ -386,8 +387,8 @@ int main(int argc, char** argv) {
                 first.front().monitorMs ? "monitor: default sink of the PulseAudio server"
                                         : "no monitor");
     std::printf("\nLatency in ms (median / max where repeated)\n");
-    std::printf("| %-34s | %3s | %-13s | %-13s | %-13s |\n", "cue", "n", "play() call",
-                "in mixer", "at the sink");
+    std::printf("| %-34s | %3s | %-13s | %-13s | %-13s |\n", "cue", "n", "play() call", "in mixer",
+                "at the sink");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(5, '-').c_str(),
                 std::string(15, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(15, '-').c_str());
