@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     platform::QtTicks ticks;
     platform::QtEventPump pump(state);
     BusyPump busy;
+    // Let the window's first exposure and paint pass before anything is timed.
+    pacing::Delay(ticks, pump, 300);
 
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("%-28s %10s\n", "5000 ms pause, no input", "CPU");

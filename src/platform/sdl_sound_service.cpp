@@ -1,6 +1,6 @@
 #include "platform/sdl_sound_service.h"
 
-#include "platform/windows1252.h"
+#include "platform/text_codec.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -75,7 +76,8 @@ Mix_Chunk* LoadFile(const std::string& path) {
 SdlSoundService::SdlSoundService() : SdlSoundService(Options{}) {}
 
 SdlSoundService::SdlSoundService(Options options) : options_(std::move(options)) {
-    // Qt keeps its own handling of SIGINT and SIGTERM.
+    // Otherwise SDL turns SIGINT and SIGTERM into quit events that nobody here reads, and
+    // Ctrl+C would no longer end the game.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The bell is Ogg Vorbis; without the decoder a .wav bell can still serve.
     Mix_Init(MIX_INIT_OGG);
@@ -136,12 +138,15 @@ bool SdlSoundService::openDevice() {
         failed_ = true;
         return false;
     }
+    subsystemUp_ = true;
     if (Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, 2, BufferFrames, nullptr,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
         0) {
         std::fprintf(stderr, "krimpo: no sound: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed_ = true;
+        // Shutting ALSA's device poller down can take 100 ms; the event loop does it, not the
+        // cue.
+        idle_.start(0);
         return false;
     }
     // Every opening starts again with the mixer's default of eight channels.
@@ -151,23 +156,25 @@ bool SdlSoundService::openDevice() {
 }
 
 void SdlSoundService::closeDevice() {
-    if (!open_) {
-        return;
+    if (open_) {
+        Mix_HaltChannel(Channel);
+        if (chunk_ != nullptr) {
+            Mix_FreeChunk(chunk_);
+            chunk_ = nullptr;
+        }
+        Mix_CloseAudio();
+        open_ = false;
     }
-    Mix_HaltChannel(Channel);
-    if (chunk_ != nullptr) {
-        Mix_FreeChunk(chunk_);
-        chunk_ = nullptr;
+    if (subsystemUp_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystemUp_ = false;
     }
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
 }
 
 void SdlSoundService::quietCheck() {
     // The device may run a little behind the length of the chunk; a sound that still plays
     // after a further quiet spell is taken for a stuck device and closed all the same.
-    if (Mix_Playing(Channel) != 0 && !overdue_) {
+    if (open_ && Mix_Playing(Channel) != 0 && !overdue_) {
         overdue_ = true;
         idle_.start(options_.quietSpell);
         return;

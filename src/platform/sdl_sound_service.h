@@ -19,7 +19,7 @@ public:
     struct Options {
         // How long the device stays open once the sound has ended. An open device keeps a
         // thread of ours and the sound server waking many times a second, even in silence.
-        std::chrono::milliseconds quietSpell{1500};
+        std::chrono::milliseconds quietSpell{2000};
         // Where the bell is looked for, in the form of XDG_DATA_DIRS; unset reads that
         // variable.
         std::optional<std::string> dataDirs;
@@ -46,6 +46,7 @@ private:
 
     Options options_;
     bool open_ = false;
+    bool subsystemUp_ = false;
     // After the first failure to open a device the service stays silent, so that a machine
     // without sound keeps the game's timing and says so once.
     bool failed_ = false;

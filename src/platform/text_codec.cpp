@@ -50,4 +50,8 @@ std::string ToWindows1252(const QString& text) {
     return bytes;
 }
 
+std::string Windows1252ToUtf8(std::string_view bytes) {
+    return FromWindows1252(bytes).toUtf8().toStdString();
+}
+
 } // namespace platform

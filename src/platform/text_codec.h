@@ -12,6 +12,9 @@ namespace platform {
 // control characters of the same value, so every byte string survives a round trip.
 QString FromWindows1252(std::string_view bytes);
 
+// For the file system, which takes UTF-8.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
 // Characters that Windows-1252 cannot hold become '?', one per character.
 std::string ToWindows1252(const QString& text);
 

@@ -1,6 +1,6 @@
 // The SDL sound service on SDL's dummy and disk drivers, with the files the tests write.
 #include "platform/sdl_sound_service.h"
-#include "platform/windows1252.h"
+#include "platform/text_codec.h"
 #include "test_wav.h"
 
 #include <SDL.h>
@@ -139,6 +139,7 @@ protected:
         dir_ = mkdtemp(pattern.data());
         data_ = dir_ / "data";
         fs::create_directories(data_);
+        dataDirs_ = data_.string();
     }
     ~SdlSound() override {
         service_.reset();
@@ -150,7 +151,7 @@ protected:
         if (!service_) {
             platform::SdlSoundService::Options options;
             options.quietSpell = quietSpell;
-            options.dataDirs = data_.string();
+            options.dataDirs = dataDirs_;
             service_ = std::make_unique<platform::SdlSoundService>(options);
         }
         return *service_;
@@ -171,7 +172,9 @@ protected:
     }
 
     fs::path dir_;
+    // Where the service looks for the bell: data_ unless a test says otherwise.
     fs::path data_;
+    std::string dataDirs_;
     std::unique_ptr<platform::SdlSoundService> service_;
 };
 
@@ -217,13 +220,16 @@ TEST_F(SdlSound, TheSameCueStartedAgainStartsFromItsBeginning) {
     MixTap tap;
     testwav::WriteLevel(file("laser.wav"), LevelA, 400);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
-    PumpFor(150ms);
+    ASSERT_TRUE(
+        PumpUntil([&] { return tap.heard().of(LevelA) >= testwav::SamplesIn(50); }, 1s));
+    const long before = tap.heard().of(LevelA);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent());
-    // The part heard before the second start, then the whole of it again.
+    // What was heard before the second start, perhaps one more buffer of it, then the whole
+    // sound again.
     const long heard = tap.heard().of(LevelA);
-    EXPECT_GT(heard, testwav::SamplesIn(400) + testwav::SamplesIn(50));
-    EXPECT_LT(heard, testwav::SamplesIn(800));
+    EXPECT_GE(heard, before + testwav::SamplesIn(400));
+    EXPECT_LE(heard, before + testwav::SamplesIn(400) + 2 * 1024);
 }
 
 TEST_F(SdlSound, AFileReplacedWhileTheGameRunsIsReadAgain) {
@@ -315,7 +321,7 @@ TEST_P(SdlSoundBell, IsTheFirstPlayableAlongTheDataDirectories) {
     for (auto at = dirs.find("{}"); at != std::string::npos; at = dirs.find("{}")) {
         dirs.replace(at, 2, dir_.string());
     }
-    data_ = dirs; // the fixture hands data_ on as the search path
+    dataDirs_ = dirs;
 
     MixTap tap;
     EXPECT_FALSE(service().play(file("gone.wav").c_str()));
@@ -367,7 +373,7 @@ TEST_F(SdlSound, TheSystemBellPlaysForAMissingFile) {
     if (!fs::exists(BellPath(system, ".oga"))) {
         GTEST_SKIP() << "no freedesktop sound theme (Debian: sound-theme-freedesktop)";
     }
-    data_ = system;
+    dataDirs_ = system.string();
     EXPECT_FALSE(service().play(file("gone.wav").c_str()));
     EXPECT_TRUE(service().playing()) << "the Ogg Vorbis bell did not load";
 }
