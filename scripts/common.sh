@@ -32,14 +32,19 @@ krimpo_ensure_packages() {
     echo "krimpo: installing ${missing[*]}" >&2
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-        { echo "krimpo: could not install ${missing[*]}" >&2; return 1; }
+        { echo "krimpo: could not install ${missing[*]}; as root run: apt-get install ${missing[*]}" >&2; return 1; }
 }
 
 # Configures the preset once, then builds incrementally.
 krimpo_build() {
     local preset=$1
     shift
-    if [ ! -f "$KRIMPO_ROOT/build/$preset/CMakeCache.txt" ]; then
+    local cache="$KRIMPO_ROOT/build/$preset/CMakeCache.txt"
+    # A build folder made for another checkout (the tree was moved or copied) cannot be reused.
+    if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$KRIMPO_ROOT" "$cache"; then
+        rm -rf "${KRIMPO_ROOT:?}/build/$preset"
+    fi
+    if [ ! -f "$cache" ]; then
         cmake -S "$KRIMPO_ROOT" --preset "$preset" >/dev/null || return 1
     fi
     (cd "$KRIMPO_ROOT" && cmake --build --preset "$preset" "$@")
