@@ -124,6 +124,8 @@ TEST(Install, UnderUsrEveryFileIsInPlace) {
     EXPECT_TRUE(QFileInfo(usr.path(QStringLiteral("games/krimpo"))).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(usr.path(QStringLiteral("bin"))));
     EXPECT_TRUE(QFileInfo(usr.path(QStringLiteral("libexec/krimpo/krimpo"))).isExecutable());
+    EXPECT_TRUE(Read(usr.path(QStringLiteral("share/man/man6/krimpo.6.gz"))).startsWith("\x1f\x8b"))
+        << "the manual page, compressed";
 
     // Every icon size, each the size its folder says; the 32x32 one is the program's .ico.
     const QString icons = usr.path(QStringLiteral("share/icons/hicolor/"));
@@ -268,7 +270,8 @@ TEST(Package, DebianPackageNamesItsDependencies) {
          {"./usr/games/krimpo", "./usr/libexec/krimpo/krimpo", "./usr/share/games/krimpo/x.bmp",
           "./usr/share/applications/krimpo.desktop",
           "./usr/share/icons/hicolor/32x32/apps/krimpo.png",
-          "./usr/share/metainfo/org.krimpo.Krimpo.metainfo.xml"}) {
+          "./usr/share/metainfo/org.krimpo.Krimpo.metainfo.xml",
+          "./usr/share/man/man6/krimpo.6.gz"}) {
         EXPECT_TRUE(listing.contains(QString::fromLatin1(path))) << path;
     }
     QTemporaryDir unpacked;
