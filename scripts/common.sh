@@ -4,9 +4,9 @@
 KRIMPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and playing need (the sound theme gives the fallback bell, qt6-wayland the
-# native Wayland window).
+# native Wayland window); dpkg-dev and file let cpack work out the package's dependencies.
 KRIMPO_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev qt6-wayland libsdl2-mixer-dev sound-theme-freedesktop
     fonts-dejavu-core libgtest-dev libgmock-dev
 )

@@ -90,6 +90,7 @@ void TForm1::NewGame() {
     game::ResetDials(state_);
     for (auto* dial : {Image1, Image2, Image3}) {
         Wave("next", 0);
+        dial->setAccessibleValue(QString()); // reset: no digit chosen yet
         dial->loadFromFile(QStringLiteral("x.bmp"));
         Delay(500);
     }
@@ -135,6 +136,8 @@ void TForm1::StepDial(int32_t& digit, platform::PictureControl& dial,
             digit = 9;
         }
     }
+    // Told before the picture loads: the digit counts for the guess even if its picture fails.
+    dial.setAccessibleValue(QString::number(digit));
     dial.loadFromFile(QStringLiteral("N%1.bmp").arg(digit));
     Wave("laser", 1000);
 }

@@ -1,7 +1,9 @@
 #include "platform/picture_control.h"
 
+#include "platform/accessibility.h"
 #include "platform/picture_load.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,6 +29,7 @@ std::optional<MouseButton> ToMouseButton(Qt::MouseButton button) {
 } // namespace
 
 PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
     setFocusPolicy(Qt::NoFocus);
     // Uncovered parts show the parent's background.
     setAutoFillBackground(false);
@@ -47,6 +50,15 @@ void PictureControl::setPicture(const QPixmap& picture) {
 
 void PictureControl::loadFromFile(const QString& fileName) {
     setImage(LoadPicture(fileName));
+}
+
+void PictureControl::setAccessibleValue(const QString& value) {
+    if (value == accessibleValue_) {
+        return;
+    }
+    accessibleValue_ = value;
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 QSize PictureControl::sizeHint() const {

@@ -13,6 +13,7 @@ enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 class PictureControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+    Q_PROPERTY(bool dial READ isDial WRITE setDial)
 
   public:
     explicit PictureControl(QWidget* parent = nullptr);
@@ -28,6 +29,14 @@ class PictureControl : public QWidget {
 
     QSize sizeHint() const override;
 
+    // For assistive technology: a dial steps with the left (up) and right (down) button and
+    // has a value, the digit it shows, set by its owner; empty while it shows none. A change
+    // of value is announced.
+    bool isDial() const { return dial_; }
+    void setDial(bool dial) { dial_ = dial; }
+    QString accessibleValue() const { return accessibleValue_; }
+    void setAccessibleValue(const QString& value);
+
   signals:
     // Every press of the left, right or middle button; the second press of a double click
     // is a press too.
@@ -42,6 +51,8 @@ class PictureControl : public QWidget {
     void press(QMouseEvent* event);
 
     QImage image_;
+    bool dial_ = false;
+    QString accessibleValue_;
 };
 
 } // namespace platform

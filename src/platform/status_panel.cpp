@@ -1,10 +1,14 @@
 #include "platform/status_panel.h"
 
+#include "platform/accessibility.h"
+
+#include <QAccessible>
 #include <QLabel>
 
 namespace platform {
 
 StatusPanel::StatusPanel(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this)) {
+    InstallAccessibleInterfaces();
     setSizeGripEnabled(false);
     setFixedHeight(Height);
     // The button face, whatever background the window has.
@@ -32,6 +36,11 @@ void StatusPanel::setText(const QString& text) {
         return;
     }
     panel_->setText(text);
+    // The text is the panel's accessible name: a screen reader hears the new line.
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void StatusPanel::resizeEvent(QResizeEvent* event) {

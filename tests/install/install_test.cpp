@@ -1,0 +1,291 @@
+// The installed tree and the Debian package, checked as a distribution would: cmake --install
+// into a throwaway DESTDIR, the desktop entry and the metainfo through the freedesktop and
+// AppStream validators, every run-time file and icon in its place, and the krimpo command
+// starting the program in the data folder.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Readable QStrings in test failures.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString Build = QStringLiteral(KRIMPO_BUILD_DIR);
+const QString Assets = QStringLiteral(KRIMPO_ASSETS_DIR);
+
+struct Outcome {
+    int code = -1;
+    QString output; // standard output and error together
+};
+
+Outcome Execute(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                const QString& workingDir = QString()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingDir.isEmpty()) {
+        p.setWorkingDirectory(workingDir);
+    }
+    p.start(program, args);
+    if (!p.waitForStarted() || !p.waitForFinished(120000)) {
+        return {-1, program + QStringLiteral(" did not run: ") + p.errorString()};
+    }
+    const int code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return {code, QString::fromUtf8(p.readAll())};
+}
+
+QString Tool(const char* name, const char* package) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (path.isEmpty()) {
+        ADD_FAILURE() << name << " is missing: apt-get install " << package;
+    }
+    return path;
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "Key=value" lines of a desktop entry's main group.
+QMap<QString, QString> EntryKeys(const QString& path) {
+    QMap<QString, QString> keys;
+    for (const QString& line : QString::fromUtf8(Read(path)).split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && !line.startsWith(u'#')) {
+            keys.insert(line.left(eq), line.mid(eq + 1));
+        }
+    }
+    return keys;
+}
+
+QStringList FilesUnder(const QString& dir) {
+    QStringList names;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        names << QDir(dir).relativeFilePath(it.next());
+    }
+    names.sort();
+    return names;
+}
+
+// A cmake --install of this build into a fresh DESTDIR.
+class Installed {
+  public:
+    explicit Installed(const QString& prefix) : prefix_(prefix) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESTDIR"), dir_.path());
+        run_ =
+            Execute(QStringLiteral(KRIMPO_CMAKE),
+                    {QStringLiteral("--install"), Build, QStringLiteral("--prefix"), prefix}, env);
+    }
+    const Outcome& run() const { return run_; }
+    // An installed path, as it lies under DESTDIR.
+    QString path(const QString& underPrefix) const {
+        return dir_.path() + prefix_ + u'/' + underPrefix;
+    }
+    QString root() const { return dir_.path(); }
+
+  private:
+    QTemporaryDir dir_;
+    QString prefix_;
+    Outcome run_;
+};
+
+const char* const IconSizes[] = {"32", "48", "64", "128", "256"};
+
+TEST(Install, UnderUsrEveryFileIsInPlace) {
+    const Installed usr(QStringLiteral("/usr"));
+    ASSERT_EQ(usr.run().code, 0) << usr.run().output.toStdString();
+
+    // The run-time files, all of them and nothing else, byte for byte.
+    const QString data = usr.path(QStringLiteral("share/games/krimpo"));
+    const QString source = Assets + QStringLiteral("/data");
+    ASSERT_EQ(FilesUnder(data), FilesUnder(source));
+    for (const QString& name : FilesUnder(source)) {
+        EXPECT_EQ(Read(data + u'/' + name), Read(source + u'/' + name)) << name.toStdString();
+    }
+
+    // The command where Debian keeps games, the program beside the other helpers.
+    EXPECT_TRUE(QFileInfo(usr.path(QStringLiteral("games/krimpo"))).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(usr.path(QStringLiteral("bin"))));
+    EXPECT_TRUE(QFileInfo(usr.path(QStringLiteral("libexec/krimpo/krimpo"))).isExecutable());
+    EXPECT_TRUE(Read(usr.path(QStringLiteral("share/man/man6/krimpo.6.gz"))).startsWith("\x1f\x8b"))
+        << "the manual page, compressed";
+
+    // Every icon size, each the size its folder says; the 32x32 one is the program's .ico.
+    const QString icons = usr.path(QStringLiteral("share/icons/hicolor/"));
+    for (const char* size : IconSizes) {
+        const QString file = icons + QStringLiteral("%1x%1/apps/krimpo.png").arg(size);
+        const int n = QString::fromLatin1(size).toInt();
+        EXPECT_EQ(QImage(file).size(), QSize(n, n)) << file.toStdString();
+        if (n != 32) {
+            EXPECT_EQ(Read(file), Read(Assets + QStringLiteral("/form/krimpo-%1.png").arg(size)))
+                << size;
+        }
+    }
+    const QImage ico =
+        QImage(Assets + QStringLiteral("/form/krimpo.ico")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(ico.size(), QSize(32, 32));
+    EXPECT_EQ(QImage(icons + QStringLiteral("32x32/apps/krimpo.png"))
+                  .convertToFormat(QImage::Format_ARGB32),
+              ico);
+    EXPECT_EQ(Read(icons + QStringLiteral("scalable/apps/krimpo.svg")),
+              Read(Assets + QStringLiteral("/form/krimpo.svg")));
+
+    // The menu entry starts the command in the installed data folder.
+    const QString entry = usr.path(QStringLiteral("share/applications/krimpo.desktop"));
+    const auto keys = EntryKeys(entry);
+    EXPECT_EQ(keys.value(QStringLiteral("Exec")), "krimpo");
+    EXPECT_EQ(keys.value(QStringLiteral("Path")), "/usr/share/games/krimpo");
+    EXPECT_EQ(keys.value(QStringLiteral("Icon")), "krimpo");
+    EXPECT_EQ(keys.value(QStringLiteral("Categories")), "Game;LogicGame;");
+    EXPECT_FALSE(keys.value(QStringLiteral("Comment[de]")).isEmpty());
+
+    const QString validator = Tool("desktop-file-validate", "desktop-file-utils");
+    if (!validator.isEmpty()) {
+        const Outcome r = Execute(validator, {entry});
+        EXPECT_EQ(r.code, 0) << r.output.toStdString();
+        EXPECT_EQ(r.output, "") << "hints or warnings";
+    }
+
+    // The metainfo validates and names the installed desktop entry.
+    const QString metainfo =
+        usr.path(QStringLiteral("share/metainfo/org.krimpo.Krimpo.metainfo.xml"));
+    const QString appstream = Tool("appstreamcli", "appstream");
+    if (!appstream.isEmpty()) {
+        const Outcome r =
+            Execute(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                QStringLiteral("--explain"), metainfo});
+        EXPECT_EQ(r.code, 0) << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains(QStringLiteral("W:"))) << r.output.toStdString();
+    }
+    const QString xml = QString::fromUtf8(Read(metainfo));
+    const auto launchable =
+        QRegularExpression(QStringLiteral("<launchable type=\"desktop-id\">([^<]+)</launchable>"))
+            .match(xml);
+    ASSERT_TRUE(launchable.hasMatch()) << xml.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(usr.path(QStringLiteral("share/applications/")) +
+                                  launchable.captured(1)));
+}
+
+TEST(Install, ElsewhereTheCommandGoesToBin) {
+    const Installed opt(QStringLiteral("/opt/krimpo"));
+    ASSERT_EQ(opt.run().code, 0) << opt.run().output.toStdString();
+    EXPECT_TRUE(QFileInfo(opt.path(QStringLiteral("bin/krimpo"))).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(opt.path(QStringLiteral("games"))));
+    const auto keys = EntryKeys(opt.path(QStringLiteral("share/applications/krimpo.desktop")));
+    EXPECT_EQ(keys.value(QStringLiteral("Path")), "/opt/krimpo/share/games/krimpo");
+    EXPECT_TRUE(QFileInfo(opt.path(QStringLiteral("share/games/krimpo/x.bmp"))).isFile());
+}
+
+// The command changes to the data folder and hands its arguments on; a stand-in for the
+// program records both. Run through a link too, as a player's own bin folder might hold one.
+TEST(Install, CommandStartsTheProgramInTheDataFolder) {
+    const Installed usr(QStringLiteral("/usr"));
+    ASSERT_EQ(usr.run().code, 0) << usr.run().output.toStdString();
+    const QString program = usr.path(QStringLiteral("libexec/krimpo/krimpo"));
+    const QString record = usr.root() + QStringLiteral("/record");
+    ASSERT_TRUE(QFile::remove(program));
+    {
+        QFile stub(program);
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write(QStringLiteral("#!/bin/sh\n{ pwd; for a; do echo \"[$a]\"; done; } > '%1'\n")
+                       .arg(record)
+                       .toUtf8());
+        stub.setPermissions(stub.permissions() | QFile::ExeOwner);
+    }
+    const QString command = usr.path(QStringLiteral("games/krimpo"));
+    const QString link = usr.root() + QStringLiteral("/elsewhere/krimpo");
+    ASSERT_TRUE(QDir().mkpath(usr.root() + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QFile::link(command, link));
+    const QString expected = QDir(usr.path(QStringLiteral("share/games/krimpo"))).canonicalPath() +
+                             QStringLiteral("\n[two words]\n[x]\n");
+
+    for (const QString& start : {command, link}) {
+        QFile::remove(record);
+        const Outcome r = Execute(start, {QStringLiteral("two words"), QStringLiteral("x")},
+                                  QProcessEnvironment::systemEnvironment(), QDir::tempPath());
+        EXPECT_EQ(r.code, 0) << r.output.toStdString();
+        EXPECT_EQ(QString::fromUtf8(Read(record)), expected) << start.toStdString();
+    }
+}
+
+// cpack -G DEB: the file name Debian tools expect, the section, and dependencies both from the
+// libraries and for what they load at run time.
+TEST(Package, DebianPackageNamesItsDependencies) {
+    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            FAIL() << tool << " is missing: apt-get install dpkg-dev";
+        }
+    }
+    QTemporaryDir out;
+    const Outcome cpack =
+        Execute(QStringLiteral(KRIMPO_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path(),
+                 QStringLiteral("--config"), Build + QStringLiteral("/CPackConfig.cmake")},
+                QProcessEnvironment::systemEnvironment(), Build);
+    ASSERT_EQ(cpack.code, 0) << cpack.output.toStdString();
+
+    const QString arch =
+        Execute(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).output.trimmed();
+    const QString deb =
+        out.filePath(QStringLiteral("krimpo_%1_%2.deb").arg(QStringLiteral(KRIMPO_VERSION), arch));
+    ASSERT_TRUE(QFileInfo::exists(deb)) << QDir(out.path()).entryList().join(u' ').toStdString();
+
+    auto field = [&deb](const char* name) {
+        return Execute(QStringLiteral("dpkg-deb"),
+                       {QStringLiteral("-f"), deb, QString::fromLatin1(name)})
+            .output.trimmed();
+    };
+    EXPECT_EQ(field("Package"), "krimpo");
+    EXPECT_EQ(field("Section"), "games");
+    QStringList depends;
+    for (const QString& d : field("Depends").split(u',')) {
+        depends << d.trimmed().section(u' ', 0, 0);
+    }
+    for (const char* needed : {"qt6-qpa-plugins", "qt6-wayland", "sound-theme-freedesktop",
+                               "libqt6widgets6", "libsdl2-mixer-2.0-0", "libc6"}) {
+        EXPECT_TRUE(depends.contains(QString::fromLatin1(needed)))
+            << needed << " not in " << depends.join(u',').toStdString();
+    }
+
+    const QString listing =
+        Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}).output;
+    for (const char* path :
+         {"./usr/games/krimpo", "./usr/libexec/krimpo/krimpo", "./usr/share/games/krimpo/x.bmp",
+          "./usr/share/applications/krimpo.desktop",
+          "./usr/share/icons/hicolor/32x32/apps/krimpo.png",
+          "./usr/share/metainfo/org.krimpo.Krimpo.metainfo.xml",
+          "./usr/share/man/man6/krimpo.6.gz"}) {
+        EXPECT_TRUE(listing.contains(QString::fromLatin1(path))) << path;
+    }
+    QTemporaryDir unpacked;
+    ASSERT_EQ(
+        Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()}).code, 0);
+    EXPECT_EQ(EntryKeys(unpacked.filePath(QStringLiteral("usr/share/applications/krimpo.desktop")))
+                  .value(QStringLiteral("Path")),
+              "/usr/share/games/krimpo");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
