@@ -143,62 +143,62 @@ Bitmap LoadBmp(const std::string& name) {
 
 // --- every bitmap ------------------------------------------------------------------------
 
-struct BitmapSpec {
+struct ExpectedBitmap {
     std::string file;
     int width, height, bitCount;
     Rgb background;
 };
 
-std::vector<BitmapSpec> AllBitmaps() {
-    std::vector<BitmapSpec> specs = {
+std::vector<ExpectedBitmap> AllBitmaps() {
+    std::vector<ExpectedBitmap> expected = {
         {"form/plate.bmp", 86, 111, 8, Yellow},   {"form/hostess.bmp", 98, 249, 8, Yellow},
         {"form/banner.bmp", 253, 86, 8, Yellow},  {"form/bulb.bmp", 32, 16, 4, Olive},
         {"form/door.bmp", 36, 18, 24, DarkOlive}, {"form/help.bmp", 36, 18, 4, Olive},
         {"data/x.bmp", 86, 111, 8, Yellow},
     };
     for (int d = 0; d <= 9; ++d) {
-        specs.push_back({"data/N" + std::to_string(d) + ".bmp", 86, 111, 8, Yellow});
+        expected.push_back({"data/N" + std::to_string(d) + ".bmp", 86, 111, 8, Yellow});
     }
-    return specs;
+    return expected;
 }
 
-void PrintTo(const BitmapSpec& spec, std::ostream* os) {
-    *os << spec.file;
+void PrintTo(const ExpectedBitmap& want, std::ostream* os) {
+    *os << want.file;
 }
 
-class BitmapTest : public ::testing::TestWithParam<BitmapSpec> {};
+class BitmapTest : public ::testing::TestWithParam<ExpectedBitmap> {};
 
 TEST_P(BitmapTest, HeaderIsUncompressedBottomUpWithTheRightShape) {
-    const BitmapSpec& spec = GetParam();
-    const Bytes bytes = ReadFile(Assets / spec.file);
-    ASSERT_GE(bytes.size(), 54u) << spec.file;
+    const ExpectedBitmap& want = GetParam();
+    const Bytes bytes = ReadFile(Assets / want.file);
+    ASSERT_GE(bytes.size(), 54u) << want.file;
     const Bitmap bmp = ParseBmp(bytes);
     EXPECT_EQ(bmp.type, "BM");
     EXPECT_EQ(bmp.fileSize, bytes.size());
     EXPECT_EQ(bmp.infoSize, 40u);
-    EXPECT_EQ(bmp.width, spec.width);
-    EXPECT_EQ(bmp.height, spec.height); // positive: bottom-up
+    EXPECT_EQ(bmp.width, want.width);
+    EXPECT_EQ(bmp.height, want.height); // positive: bottom-up
     EXPECT_EQ(bmp.planes, 1u);
-    EXPECT_EQ(bmp.bitCount, static_cast<uint32_t>(spec.bitCount));
+    EXPECT_EQ(bmp.bitCount, static_cast<uint32_t>(want.bitCount));
     EXPECT_EQ(bmp.compression, 0u); // BI_RGB
-    const size_t stride = ((static_cast<size_t>(spec.width) * spec.bitCount + 31) / 32) * 4;
+    const size_t stride = ((static_cast<size_t>(want.width) * want.bitCount + 31) / 32) * 4;
     EXPECT_EQ(bmp.offBits, 14 + 40 + 4 * bmp.palette.size());
-    EXPECT_EQ(bytes.size(), bmp.offBits + stride * static_cast<size_t>(spec.height));
-    if (spec.bitCount <= 8) {
-        EXPECT_EQ(bmp.palette.size(), size_t{1} << spec.bitCount);
-        EXPECT_NE(std::find(bmp.palette.begin(), bmp.palette.end(), spec.background),
+    EXPECT_EQ(bytes.size(), bmp.offBits + stride * static_cast<size_t>(want.height));
+    if (want.bitCount <= 8) {
+        EXPECT_EQ(bmp.palette.size(), size_t{1} << want.bitCount);
+        EXPECT_NE(std::find(bmp.palette.begin(), bmp.palette.end(), want.background),
                   bmp.palette.end())
-            << "the palette lacks the background colour " << spec.background;
+            << "the palette lacks the background colour " << want.background;
     } else {
         EXPECT_TRUE(bmp.palette.empty());
     }
 }
 
 TEST_P(BitmapTest, QtDecodesTheSamePixels) {
-    const BitmapSpec& spec = GetParam();
-    const Bitmap bmp = LoadBmp(spec.file);
-    const QImage image(QString::fromStdString((Assets / spec.file).string()));
-    ASSERT_FALSE(image.isNull()) << spec.file;
+    const ExpectedBitmap& want = GetParam();
+    const Bitmap bmp = LoadBmp(want.file);
+    const QImage image(QString::fromStdString((Assets / want.file).string()));
+    ASSERT_FALSE(image.isNull()) << want.file;
     ASSERT_EQ(image.width(), bmp.width);
     ASSERT_EQ(image.height(), bmp.height);
     ASSERT_EQ(bmp.pixels.size(), static_cast<size_t>(bmp.width * bmp.height));
@@ -215,22 +215,22 @@ TEST_P(BitmapTest, QtDecodesTheSamePixels) {
 }
 
 TEST_P(BitmapTest, CornersAreTheExactBackground) {
-    const BitmapSpec& spec = GetParam();
-    const Bitmap bmp = LoadBmp(spec.file);
-    ASSERT_EQ(bmp.pixels.size(), static_cast<size_t>(spec.width * spec.height));
+    const ExpectedBitmap& want = GetParam();
+    const Bitmap bmp = LoadBmp(want.file);
+    ASSERT_EQ(bmp.pixels.size(), static_cast<size_t>(want.width * want.height));
     // The buttons' pictures are strips of equal frames; each frame has its own corners.
-    const int frame = spec.background == Yellow ? spec.width : spec.height;
-    for (int left = 0; left < spec.width; left += frame) {
+    const int frame = want.background == Yellow ? want.width : want.height;
+    for (int left = 0; left < want.width; left += frame) {
         for (auto [x, y] :
-             {std::pair{left, 0}, std::pair{left + frame - 1, 0}, std::pair{left, spec.height - 1},
-              std::pair{left + frame - 1, spec.height - 1}}) {
-            EXPECT_EQ(bmp.At(x, y), spec.background) << spec.file << " at " << x << "," << y;
+             {std::pair{left, 0}, std::pair{left + frame - 1, 0}, std::pair{left, want.height - 1},
+              std::pair{left + frame - 1, want.height - 1}}) {
+            EXPECT_EQ(bmp.At(x, y), want.background) << want.file << " at " << x << "," << y;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, BitmapTest, ::testing::ValuesIn(AllBitmaps()),
-                         [](const ::testing::TestParamInfo<BitmapSpec>& info) {
+                         [](const ::testing::TestParamInfo<ExpectedBitmap>& info) {
                              std::string name = info.param.file;
                              std::replace_if(
                                  name.begin(), name.end(),
@@ -393,27 +393,27 @@ struct ButtonSpec {
     Rgb background;
 };
 
-void PrintTo(const ButtonSpec& spec, std::ostream* os) {
-    *os << spec.file;
+void PrintTo(const ButtonSpec& want, std::ostream* os) {
+    *os << want.file;
 }
 
 class ButtonTest : public ::testing::TestWithParam<ButtonSpec> {};
 
 TEST_P(ButtonTest, SecondFrameIsTheFirstGreyedOut) {
-    const ButtonSpec& spec = GetParam();
-    const Bitmap bmp = LoadBmp(spec.file);
-    ASSERT_EQ(bmp.width, 2 * spec.frame);
-    ASSERT_EQ(bmp.height, spec.frame);
+    const ButtonSpec& want = GetParam();
+    const Bitmap bmp = LoadBmp(want.file);
+    ASSERT_EQ(bmp.width, 2 * want.frame);
+    ASSERT_EQ(bmp.height, want.frame);
     // The program takes the bottom-left pixel as the transparent colour.
-    EXPECT_EQ(bmp.At(0, bmp.height - 1), spec.background);
+    EXPECT_EQ(bmp.At(0, bmp.height - 1), want.background);
     int coloured = 0, colouredGrey = 0, both = 0, either = 0;
-    for (int y = 0; y < spec.frame; ++y) {
-        for (int x = 0; x < spec.frame; ++x) {
+    for (int y = 0; y < want.frame; ++y) {
+        for (int x = 0; x < want.frame; ++x) {
             const Rgb lit = bmp.At(x, y);
-            const Rgb grey = bmp.At(x + spec.frame, y);
-            coloured += lit != spec.background && !IsGrey(lit);
-            colouredGrey += grey != spec.background && !IsGrey(grey);
-            const bool a = lit != spec.background, b = grey != spec.background;
+            const Rgb grey = bmp.At(x + want.frame, y);
+            coloured += lit != want.background && !IsGrey(lit);
+            colouredGrey += grey != want.background && !IsGrey(grey);
+            const bool a = lit != want.background, b = grey != want.background;
             both += a && b;
             either += a || b;
         }
@@ -612,15 +612,15 @@ Wav LoadWav(const std::string& name) {
     return w;
 }
 
-void PrintTo(const SoundSpec& spec, std::ostream* os) {
-    *os << spec.name;
+void PrintTo(const SoundSpec& want, std::ostream* os) {
+    *os << want.name;
 }
 
 class SoundTest : public ::testing::TestWithParam<SoundSpec> {};
 
 TEST_P(SoundTest, IsShort16BitPcmWithoutClippingOrClicks) {
-    const SoundSpec& spec = GetParam();
-    const Wav w = LoadWav(spec.name);
+    const SoundSpec& want = GetParam();
+    const Wav w = LoadWav(want.name);
     EXPECT_EQ(w.format, 1u) << "PCM";
     EXPECT_EQ(w.bits, 16u);
     EXPECT_TRUE(w.channels == 1 || w.channels == 2);
@@ -629,8 +629,8 @@ TEST_P(SoundTest, IsShort16BitPcmWithoutClippingOrClicks) {
     EXPECT_EQ(w.byteRate, w.rate * w.blockAlign);
     ASSERT_FALSE(w.samples.empty());
     EXPECT_EQ(w.samples.size() % std::max(1u, w.channels), 0u);
-    EXPECT_GE(w.Seconds(), spec.minSeconds);
-    EXPECT_LE(w.Seconds(), spec.maxSeconds);
+    EXPECT_GE(w.Seconds(), want.minSeconds);
+    EXPECT_LE(w.Seconds(), want.maxSeconds);
     int peak = 0;
     for (int16_t s : w.samples) {
         peak = std::max(peak, std::abs(static_cast<int>(s)));
@@ -649,8 +649,8 @@ INSTANTIATE_TEST_SUITE_P(Media, SoundTest, ::testing::ValuesIn(Sounds),
 
 TEST(Sounds, AllCuesAreEquallyLoud) {
     std::map<std::string, double> level;
-    for (const SoundSpec& spec : Sounds) {
-        level[spec.name] = GatedRmsDb(LoadWav(spec.name));
+    for (const SoundSpec& want : Sounds) {
+        level[want.name] = GatedRmsDb(LoadWav(want.name));
     }
     for (const auto& [name, db] : level) {
         for (const auto& [other, otherDb] : level) {
@@ -722,16 +722,16 @@ struct HelpSpec {
     std::vector<std::string> mentions;
 };
 
-void PrintTo(const HelpSpec& spec, std::ostream* os) {
-    *os << spec.file << " topic " << spec.topic;
+void PrintTo(const HelpSpec& want, std::ostream* os) {
+    *os << want.file << " topic " << want.topic;
 }
 
 class HelpTest : public ::testing::TestWithParam<HelpSpec> {};
 
 TEST_P(HelpTest, TopicExistsAndCoversItsSubject) {
-    const HelpSpec& spec = GetParam();
-    const Bytes bytes = ReadFile(Assets / "data" / spec.file);
-    ASSERT_FALSE(bytes.empty()) << spec.file;
+    const HelpSpec& want = GetParam();
+    const Bytes bytes = ReadFile(Assets / "data" / want.file);
+    ASSERT_FALSE(bytes.empty()) << want.file;
     const std::string content(bytes.begin(), bytes.end());
     const QByteArray raw = QByteArray::fromStdString(content);
     EXPECT_EQ(QString::fromUtf8(raw).toUtf8(), raw) << "not valid UTF-8";
@@ -740,18 +740,18 @@ TEST_P(HelpTest, TopicExistsAndCoversItsSubject) {
     std::vector<std::string> problems;
     const auto topics = ParseHelp(content, problems);
     for (const std::string& p : problems) {
-        ADD_FAILURE() << spec.file << ": " << p;
+        ADD_FAILURE() << want.file << ": " << p;
     }
-    ASSERT_TRUE(topics.count(spec.topic)) << spec.file << " lacks topic " << spec.topic;
-    const Topic& topic = topics.at(spec.topic);
-    EXPECT_EQ(topic.title, spec.title);
+    ASSERT_TRUE(topics.count(want.topic)) << want.file << " lacks topic " << want.topic;
+    const Topic& topic = topics.at(want.topic);
+    EXPECT_EQ(topic.title, want.title);
     EXPECT_GE(topic.paragraphs, 2);
-    for (const std::string& word : spec.mentions) {
+    for (const std::string& word : want.mentions) {
         EXPECT_NE(topic.text.find(word), std::string::npos)
-            << spec.file << " topic " << spec.topic << " does not mention " << word;
+            << want.file << " topic " << want.topic << " does not mention " << word;
     }
     // The contents page names every other topic of its file.
-    if (spec.topic == 0) {
+    if (want.topic == 0) {
         for (const auto& [number, other] : topics) {
             if (number != 0) {
                 EXPECT_NE(topic.text.find(other.title), std::string::npos)

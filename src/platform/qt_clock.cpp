@@ -49,12 +49,12 @@ void QtEventPump::arm(int64_t deadlineNs) {
     if (timerFd_ < 0) {
         return;
     }
-    itimerspec spec{};
+    itimerspec timer{};
     if (deadlineNs > 0) {
-        spec.it_value.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+        timer.it_value.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+        timer.it_value.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
     }
-    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
 }
 
 void QtEventPump::pollOnce(int32_t maxWaitMs) {
