@@ -18,6 +18,9 @@
 
 namespace {
 
+// The game's variables: one set for the whole run, beside the window rather than in it.
+game::GameState gameState;
+
 QIcon ProgramIcon() {
     QIcon icon(QStringLiteral(":/form/krimpo.ico"));
     for (int size : {48, 64, 128, 256}) {
@@ -48,8 +51,6 @@ int main(int argc, char** argv) {
     application.setTitle(QStringLiteral("Krimpo Version 1.0"));
     application.setHelpFile(QStringLiteral("krimpo.hlp"));
 
-    // The game's variables: one set for the whole run, beside the window rather than in it.
-    game::GameState gameState;
     const Services services{ticks, pump, sound, random, dialogs, guard, loop, application};
     TForm1 form(gameState, services);
     application.setMainWindow(&form);
