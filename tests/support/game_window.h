@@ -35,9 +35,11 @@ public:
     explicit RecordingSound(VirtualClock& clock) : clock_(clock) {}
     bool play(const char* fileName) override {
         played.push_back({clock_.ms(), fileName});
-        return true;
+        return forward != nullptr ? forward->play(fileName) : true;
     }
     std::vector<Cue> played;
+    // When set, every cue also goes to this service (a real one, say), which gives the result.
+    platform::SoundService* forward = nullptr;
     std::vector<std::string> files() const;
 
 private:
@@ -79,8 +81,13 @@ public:
     explicit RecordingHelp(VirtualClock& clock) : clock_(clock) {}
     void help(QWidget* owner, const QString& file, int command, int data) override {
         requests.push_back({owner, file, command, data, clock_.ms()});
+        if (forward != nullptr) {
+            forward->help(owner, file, command, data);
+        }
     }
     std::vector<HelpRequest> requests;
+    // When set, every request also goes to this service (the real viewer, say).
+    platform::HelpService* forward = nullptr;
 
 private:
     VirtualClock& clock_;

@@ -1,0 +1,191 @@
+// SIGTERM, and a close from the window manager, while each kind of pause runs: the program
+// lets the running handler finish, then ends with code 0, and (in the sanitizer build) with
+// nothing reported by AddressSanitizer or LeakSanitizer.
+#include "robust/real_program.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using real_program::Program;
+
+// What a window manager sends when the user closes a window.
+void SendDeleteWindow(unsigned long window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "not on X11";
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+enum class Pause { Click, StartAnimation, Laser, Win, Exit };
+enum class Ending { Sigterm, Close };
+
+struct Case {
+    Pause pause;
+    Ending ending;
+};
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    static const char* const pauses[] = {"ClickPause", "StartAnimation", "LaserPause", "WinPause",
+                                         "ExitPause"};
+    return std::string(pauses[static_cast<int>(info.param.pause)]) +
+           (info.param.ending == Ending::Sigterm ? "_Sigterm" : "_Close");
+}
+
+class QuitInPause : public ::testing::TestWithParam<Case> {
+protected:
+    Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
+
+    void SetUp() override {
+        program.process().setProcessChannelMode(QProcess::SeparateChannels);
+        ASSERT_TRUE(program.start());
+        ASSERT_NE(program.waitForWindow(), 0u) << "no window";
+        // Let the first exposure pass, so the first click is not lost.
+        QThread::msleep(200);
+    }
+
+    void startGame() {
+        program.clickStart();
+        ASSERT_TRUE(program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; },
+                                         8000))
+            << "the start never finished";
+        QThread::msleep(100);
+    }
+
+    // Sets the dials to the secret with presses that nest in each other's pauses.
+    void setDialsToTheSecret() {
+        const auto s = program.state();
+        ASSERT_TRUE(s);
+        const int digits[] = {s->SecretDigit1, s->SecretDigit2, s->SecretDigit3};
+        for (int i = 0; i < 3; ++i) {
+            for (int n = 0; n < digits[i]; ++n) {
+                program.clickDial(i);
+                QThread::msleep(30);
+            }
+        }
+        ASSERT_TRUE(program.waitForState(
+            [&](const game::GameState& g) {
+                return g.DialDigit1 == digits[0] && g.DialDigit2 == digits[1] &&
+                       g.DialDigit3 == digits[2];
+            },
+            5000));
+        QThread::msleep(1200); // the last laser pause
+    }
+
+    void end(Ending ending) {
+        if (ending == Ending::Sigterm) {
+            ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+        } else {
+            SendDeleteWindow(program.window());
+        }
+    }
+};
+
+TEST_P(QuitInPause, EndsWithCodeZeroOnceTheHandlerHasFinished) {
+    const Case c = GetParam();
+    // When the press goes in, when the ending comes, and when the handler's last pause ends,
+    // all from the press.
+    int endAt = 0;
+    int handlerEnds = 0;
+    switch (c.pause) {
+    case Pause::Click:
+        endAt = 250, handlerEnds = 2003; // the click pause, then the whole start
+        break;
+    case Pause::StartAnimation:
+        endAt = 1200, handlerEnds = 2003;
+        break;
+    case Pause::Laser:
+        startGame();
+        endAt = 500, handlerEnds = 1000;
+        break;
+    case Pause::Win:
+        startGame();
+        setDialsToTheSecret();
+        endAt = 2500, handlerEnds = 5500; // click pause 500, then hiscore 5000
+        break;
+    case Pause::Exit:
+        endAt = 1500, handlerEnds = 2500;
+        break;
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    switch (c.pause) {
+    case Pause::Click:
+    case Pause::StartAnimation:
+    case Pause::Win:
+        program.clickStart(); // "&Starten", later "&Raten": the same button
+        break;
+    case Pause::Laser:
+        program.clickDial(0);
+        break;
+    case Pause::Exit:
+        program.clickExit();
+        break;
+    }
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endAt - clock.elapsed())));
+    if (c.pause == Pause::Win) {
+        // The pause is the win's: the guess was scored and equals the secret.
+        const auto s = program.state();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->AttemptNo, 2);
+        EXPECT_EQ(s->GuessNumber, s->SecretNumber);
+    }
+    end(c.ending);
+    ASSERT_FALSE(program.process().waitForFinished(
+        static_cast<int>(std::max<qint64>(1, handlerEnds - 150 - clock.elapsed()))))
+        << "ended before the handler had finished";
+    ASSERT_TRUE(program.process().waitForFinished(handlerEnds + 4000))
+        << "still running after the handler";
+    const qint64 ms = clock.elapsed();
+    const QString err = QString::fromUtf8(program.process().readAllStandardError());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << err.toStdString();
+    EXPECT_LE(ms, handlerEnds + 2000);
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
+        EXPECT_FALSE(err.contains(QLatin1String(report))) << err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPause, QuitInPause,
+    testing::Values(Case{Pause::Click, Ending::Sigterm}, Case{Pause::Click, Ending::Close},
+                    Case{Pause::StartAnimation, Ending::Sigterm},
+                    Case{Pause::StartAnimation, Ending::Close},
+                    Case{Pause::Laser, Ending::Sigterm}, Case{Pause::Laser, Ending::Close},
+                    Case{Pause::Win, Ending::Sigterm}, Case{Pause::Win, Ending::Close},
+                    Case{Pause::Exit, Ending::Sigterm}, Case{Pause::Exit, Ending::Close}),
+    CaseName);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,172 @@
+// The real program in an X server, seen from outside: started in a folder of its own with the
+// run-time files, found by its window, clicked at with xdotool, and its game variables read
+// from its memory (the secret is drawn from the time of day, so a test that wants to win must
+// look it up). Header-only, for the end-to-end tests and the benchmarks.
+#pragma once
+
+#include "game/game_state.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace real_program {
+
+inline QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+inline QString Xdotool(const QStringList& args) {
+    return Run(QStringLiteral("xdotool"), args);
+}
+
+// Where the game keeps its variables, as an offset into the program's image.
+inline std::optional<uint64_t> GameStateOffset(const QString& program) {
+    for (const QString& line : Run(QStringLiteral("nm"), {program}).split(u'\n')) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        if (f.size() == 3 && f[2] == QLatin1String("_ZN12_GLOBAL__N_19gameStateE")) {
+            bool ok = false;
+            const uint64_t v = f[0].toULongLong(&ok, 16);
+            if (ok) {
+                return v;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The address the program's image was loaded at: its first mapping, at file offset 0.
+inline std::optional<uint64_t> ImageBase(qint64 pid, const QString& program) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QString path = QFileInfo(program).canonicalFilePath();
+    for (const QByteArray& raw : maps.readAll().split('\n')) {
+        const QStringList f = QString::fromUtf8(raw).split(u' ', Qt::SkipEmptyParts);
+        if (f.size() >= 6 && f[5] == path && f[2].toULongLong(nullptr, 16) == 0) {
+            return f[0].section(u'-', 0, 0).toULongLong(nullptr, 16);
+        }
+    }
+    return std::nullopt;
+}
+
+class Program {
+public:
+    // Copies the run-time files to a folder of its own, the program's current directory.
+    Program(const QString& program, const QString& dataDir) : program_(program) {
+        const QDir data(dataDir);
+        for (const QString& name : data.entryList(QDir::Files)) {
+            QFile::copy(data.filePath(name), dir_.filePath(name));
+        }
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(dir_.path());
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QString folder() const { return dir_.path(); }
+    QProcess& process() { return process_; }
+
+    bool start() {
+        process_.start(program_, {});
+        return process_.waitForStarted();
+    }
+
+    // The main window, once it is shown; 0 if it never was.
+    unsigned long waitForWindow(int timeoutMs = 15000) {
+        QElapsedTimer wait;
+        wait.start();
+        while (window_ == 0 && wait.elapsed() < timeoutMs) {
+            const QString id = Xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                        QString::number(process_.processId()), "--name",
+                                        "Krimpo Version 1\\.0$"});
+            window_ = id.split(u'\n').first().toULong();
+            if (window_ == 0) {
+                QThread::msleep(20);
+            }
+        }
+        return window_;
+    }
+    unsigned long window() const { return window_; }
+
+    void clickAt(int x, int y, int button = 1) {
+        Xdotool({"mousemove", "--window", QString::number(window_), QString::number(x),
+                 QString::number(y), "click", QString::number(button)});
+    }
+    void clickStart() { clickAt(144 + 37, 216 + 12); }
+    void clickExit() { clickAt(336 + 37, 216 + 12); }
+    // The dials' top-left corners in the window.
+    static QPoint Dial(int i) { return QPoint(136 + 96 * i, 88); }
+    void clickDial(int i) { clickAt(Dial(i).x() + 40, Dial(i).y() + 60); }
+
+    // The game's variables as they are now.
+    std::optional<game::GameState> state() {
+        if (!offset_) {
+            offset_ = GameStateOffset(program_);
+        }
+        const auto base = ImageBase(process_.processId(), program_);
+        if (!offset_ || !base) {
+            return std::nullopt;
+        }
+        const int fd = ::open(QStringLiteral("/proc/%1/mem").arg(process_.processId())
+                                  .toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return std::nullopt;
+        }
+        game::GameState s;
+        const auto n = ::pread(fd, &s, sizeof s, static_cast<off_t>(*base + *offset_));
+        ::close(fd);
+        if (n != static_cast<ssize_t>(sizeof s)) {
+            return std::nullopt;
+        }
+        return s;
+    }
+
+    // Waits until the game's variables satisfy the test.
+    template <typename Test>
+    bool waitForState(Test test, int timeoutMs) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < timeoutMs) {
+            if (const auto s = state(); s && test(*s)) {
+                return true;
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    QString program_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    unsigned long window_ = 0;
+    std::optional<uint64_t> offset_;
+};
+
+} // namespace real_program
