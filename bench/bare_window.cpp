@@ -2,17 +2,23 @@
 // no form, no pictures, no text. A press anywhere loads N1.bmp from the current directory and
 // shows it where the game's left dial sits, so the press figures compare like with like.
 //
-//   bare_window [--sdl-ms N]   keeps an SDL audio device open for the first N ms, opened as
-//                              the game's sound service opens it
+//   bare_window [--sdl-ms N] [--text]
+//     --sdl-ms N   keeps an SDL audio device open for the first N ms, opened as the game's
+//                  sound service opens it
+//     --text       adds one line of text, as the game's status line, to tell what drawing
+//                  any text at all costs
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,18 +35,22 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent*) override {
+    // Shows the picture at the game's dial nearest the press, so each press paints anew.
+    void mousePressEvent(QMouseEvent* event) override {
         picture_ = QImage(QStringLiteral("N1.bmp"), "BMP");
-        update(QRect(136, 88, picture_.width(), picture_.height()));
+        const int dial = std::clamp((event->position().toPoint().x() - 136) / 96, 0, 2);
+        at_ = QPoint(136 + 96 * dial, 88);
+        update(QRect(at_, picture_.size()));
     }
     void paintEvent(QPaintEvent*) override {
         if (!picture_.isNull()) {
-            QPainter(this).drawImage(QPoint(136, 88), picture_);
+            QPainter(this).drawImage(at_, picture_);
         }
     }
 
 private:
     QImage picture_;
+    QPoint at_;
 };
 
 } // namespace
@@ -48,10 +58,12 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int sdlMs = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--sdl-ms") == 0) {
+    bool text = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sdl-ms") == 0 && i + 1 < argc) {
             sdlMs = std::atoi(argv[i + 1]);
         }
+        text = text || std::strcmp(argv[i], "--text") == 0;
     }
     if (sdlMs > 0) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -67,6 +79,12 @@ int main(int argc, char** argv) {
         }
     }
     Bare window;
+    if (text) {
+        auto* line = new QLabel(
+            QStringLiteral("Krimpo - ein kleines Zahlenratespiel  \u00a9 2026 die Krimpo-Entwickler"),
+            &window);
+        line->setGeometry(0, 255, 435, 18);
+    }
     window.show();
     return QApplication::exec();
 }
