@@ -5,6 +5,8 @@
 #include "platform/qt_clock.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,6 +27,13 @@ double ProcessCpuSeconds() {
 struct BusyPump : platform::EventPump {
     void pollOnce(int32_t) override { QCoreApplication::processEvents(); }
 };
+
+// What a plain Qt program would do for a pause: a precise single-shot timer in a nested loop.
+void TimerPause(int32_t length) {
+    QEventLoop loop;
+    QTimer::singleShot(length, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -59,23 +68,39 @@ int main(int argc, char** argv) {
         std::printf("%-28s %9.2f%%\n", name, 100.0 * (ProcessCpuSeconds() - cpu0) / wall);
     }
 
-    std::printf("\n%-10s %6s %10s %10s %10s %10s\n", "length ms", "runs", "min ms", "p50 ms",
-                "p99 ms", "max ms");
+    std::printf("\n%-22s %-10s %6s %10s %10s %10s %10s\n", "pause", "length ms", "runs",
+                "min ms", "p50 ms", "p99 ms", "max ms");
     const std::pair<int32_t, int> lengths[] = {{1, 200}, {2, 200}, {500, 20}, {1000, 10}, {5000, 4}};
+    double worstPump = 0;
+    double worstTimer = 0;
     for (auto [length, runs] : lengths) {
-        std::vector<double> overrun;
-        for (int i = 0; i < runs; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            pacing::Delay(ticks, pump, length);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            overrun.push_back(ms - length);
+        for (const bool timer : {false, true}) {
+            std::vector<double> overrun;
+            for (int i = 0; i < runs; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (timer) {
+                    TimerPause(length);
+                } else {
+                    pacing::Delay(ticks, pump, length);
+                }
+                const double ms = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - t0)
+                                      .count();
+                overrun.push_back(ms - length);
+            }
+            const double p99 = Percentile(overrun, 0.99);
+            (timer ? worstTimer : worstPump) = std::max(timer ? worstTimer : worstPump, p99);
+            std::printf("%-22s %-10d %6d %10.3f %10.3f %10.3f %10.3f\n",
+                        timer ? "QTimer (reference)" : "sleeping pump", length, runs,
+                        *std::min_element(overrun.begin(), overrun.end()),
+                        Percentile(overrun, 0.5), p99,
+                        *std::max_element(overrun.begin(), overrun.end()));
         }
-        std::printf("%-10d %6d %10.3f %10.3f %10.3f %10.3f\n", length, runs,
-                    *std::min_element(overrun.begin(), overrun.end()), Percentile(overrun, 0.5),
-                    Percentile(overrun, 0.99), *std::max_element(overrun.begin(), overrun.end()));
     }
     std::printf("(overrun = measured length - requested length; whole-millisecond ticks let a\n"
                 " pause end up to 1 ms early in real time)\n");
+    // The worst p99 over the lengths, for bench/run's table.
+    std::printf("summary: overrun p99 ms: sleeping pump %.3f, QTimer %.3f\n", worstPump,
+                worstTimer);
     return 0;
 }

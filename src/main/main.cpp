@@ -14,7 +14,10 @@
 #include "platform/termination_signals.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -29,11 +32,35 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+// Sets the program's icon once the window has drawn itself for the first time. Reading the
+// icon's five files (which also makes Qt load every image-format plugin) and sending them to
+// the window system took about 11 ms, a sixth of the time to the first frame; the window
+// manager takes the icon just as well a moment later.
+class IconAfterFirstFrame : public QObject {
+public:
+    explicit IconAfterFirstFrame(QWindow* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window paints and flushes while it handles its first exposure; the timer fires
+        // after that.
+        if (event->type() == QEvent::Expose) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(ProgramIcon());
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(ProgramIcon());
     QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 
     platform::LoopState loop([] { QCoreApplication::exit(0); });
@@ -57,6 +84,8 @@ int main(int argc, char** argv) {
     gate.gate(&form);
     platform::TerminationSignals terminationSignals([&form] { form.close(); });
 
+    form.winId(); // the native window, to hand to the icon's filter before it is shown
+    new IconAfterFirstFrame(form.windowHandle());
     form.show();
     return QApplication::exec();
 }

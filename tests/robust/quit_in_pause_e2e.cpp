@@ -182,6 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{Pause::Exit, Ending::Sigterm}, Case{Pause::Exit, Ending::Close}),
     CaseName);
 
+// The icon is set only after the first frame, to show that frame sooner; it must still come.
+TEST(RealProgramIcon, TheWindowGetsItsIconSoonAfterItIsShown) {
+    Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
+    ASSERT_TRUE(program.start());
+    ASSERT_NE(program.waitForWindow(), 0u);
+    QElapsedTimer wait;
+    wait.start();
+    QString icon;
+    while (wait.elapsed() < 5000) {
+        icon = real_program::Run(QStringLiteral("xprop"),
+                                 {"-id", QString::number(program.window()), "_NET_WM_ICON"});
+        if (icon.contains(QLatin1String("Icon (128 x 128)"))) {
+            break;
+        }
+        QThread::msleep(50);
+    }
+    // The sizes the window system gets: the .ico's and the PNGs up to 128.
+    for (const char* size : {"32 x 32", "48 x 48", "64 x 64", "128 x 128"}) {
+        EXPECT_TRUE(icon.contains(QLatin1String(size))) << size << " missing from " << icon.left(200).toStdString();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
