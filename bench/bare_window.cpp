@@ -24,7 +24,7 @@
 namespace {
 
 class Bare : public QWidget {
-public:
+  public:
     Bare() {
         setWindowTitle(QStringLiteral("bare window"));
         setFixedSize(435, 273);
@@ -34,7 +34,7 @@ public:
         setAutoFillBackground(true);
     }
 
-protected:
+  protected:
     // Shows the picture at the game's dial nearest the press, so each press paints anew.
     void mousePressEvent(QMouseEvent* event) override {
         picture_ = QImage(QStringLiteral("N1.bmp"), "BMP");
@@ -48,7 +48,7 @@ protected:
         }
     }
 
-private:
+  private:
     QImage picture_;
     QPoint at_;
 };
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     Bare window;
     if (text) {
         auto* line = new QLabel(
-            QStringLiteral("Krimpo - ein kleines Zahlenratespiel  \u00a9 2026 die Krimpo-Entwickler"),
+            QStringLiteral(
+                "Krimpo - ein kleines Zahlenratespiel  \u00a9 2026 die Krimpo-Entwickler"),
             &window);
         line->setGeometry(0, 255, 435, 18);
     }

@@ -59,18 +59,21 @@ int main(int argc, char** argv) {
 
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("%-28s %10s\n", "5000 ms pause, no input", "CPU");
-    for (auto [name, p] : {std::pair<const char*, platform::EventPump*>{"sleeping pump", &pump},
-                           std::pair<const char*, platform::EventPump*>{"busy poll (reference)", &busy}}) {
+    for (auto [name, p] :
+         {std::pair<const char*, platform::EventPump*>{"sleeping pump", &pump},
+          std::pair<const char*, platform::EventPump*>{"busy poll (reference)", &busy}}) {
         const double cpu0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         pacing::Delay(ticks, *p, 5000);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("%-28s %9.2f%%\n", name, 100.0 * (ProcessCpuSeconds() - cpu0) / wall);
     }
 
-    std::printf("\n%-22s %-10s %6s %10s %10s %10s %10s\n", "pause", "length ms", "runs",
-                "min ms", "p50 ms", "p99 ms", "max ms");
-    const std::pair<int32_t, int> lengths[] = {{1, 200}, {2, 200}, {500, 20}, {1000, 10}, {5000, 4}};
+    std::printf("\n%-22s %-10s %6s %10s %10s %10s %10s\n", "pause", "length ms", "runs", "min ms",
+                "p50 ms", "p99 ms", "max ms");
+    const std::pair<int32_t, int> lengths[] = {
+        {1, 200}, {2, 200}, {500, 20}, {1000, 10}, {5000, 4}};
     double worstPump = 0;
     double worstTimer = 0;
     for (auto [length, runs] : lengths) {
@@ -83,18 +86,17 @@ int main(int argc, char** argv) {
                 } else {
                     pacing::Delay(ticks, pump, length);
                 }
-                const double ms = std::chrono::duration<double, std::milli>(
-                                      std::chrono::steady_clock::now() - t0)
-                                      .count();
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
                 overrun.push_back(ms - length);
             }
             const double p99 = Percentile(overrun, 0.99);
             (timer ? worstTimer : worstPump) = std::max(timer ? worstTimer : worstPump, p99);
             std::printf("%-22s %-10d %6d %10.3f %10.3f %10.3f %10.3f\n",
                         timer ? "QTimer (reference)" : "sleeping pump", length, runs,
-                        *std::min_element(overrun.begin(), overrun.end()),
-                        Percentile(overrun, 0.5), p99,
-                        *std::max_element(overrun.begin(), overrun.end()));
+                        *std::min_element(overrun.begin(), overrun.end()), Percentile(overrun, 0.5),
+                        p99, *std::max_element(overrun.begin(), overrun.end()));
         }
     }
     std::printf("(overrun = measured length - requested length; whole-millisecond ticks let a\n"

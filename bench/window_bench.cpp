@@ -23,11 +23,11 @@
 
 #include <QImage>
 
-#include <sys/inotify.h>
-#include <sys/wait.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,7 +64,7 @@ void SleepUntil(Clock::time_point t) {
 // ---- the X server -------------------------------------------------------------------------
 
 class X {
-public:
+  public:
     X() {
         c_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c_)) {
@@ -131,11 +131,11 @@ public:
     // Presses and releases a button at a point of the window, as a user would; returns when
     // the server has taken the press. The pointer gets there first and rests a moment, as a
     // hand's would, so hover effects of what it left are not counted against the press.
-    Clock::time_point press(xcb_window_t win, int x, int y,
-                            std::chrono::milliseconds rest = 0ms) {
+    Clock::time_point press(xcb_window_t win, int x, int y, std::chrono::milliseconds rest = 0ms) {
         auto* t = xcb_translate_coordinates_reply(
-            c_, xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(x),
-                                          static_cast<int16_t>(y)),
+            c_,
+            xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(x),
+                                      static_cast<int16_t>(y)),
             nullptr);
         const int16_t rx = t != nullptr ? t->dst_x : 0;
         const int16_t ry = t != nullptr ? t->dst_y : 0;
@@ -153,7 +153,7 @@ public:
 
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
-private:
+  private:
     xcb_connection_t* c_;
     xcb_window_t root_;
 };
@@ -270,7 +270,7 @@ Window Measure(pid_t pid, std::chrono::milliseconds length) {
 
 // Time of the latest opening of each file in a folder, from a thread of its own.
 class Opens {
-public:
+  public:
     explicit Opens(const std::string& dir) {
         fd_ = inotify_init1(IN_CLOEXEC);
         inotify_add_watch(fd_, dir.c_str(), IN_OPEN);
@@ -291,7 +291,7 @@ public:
         return it == opened_.end() ? std::nullopt : std::optional(it->second);
     }
 
-private:
+  private:
     void run() {
         alignas(inotify_event) char buffer[4096];
         while (!stop_.load()) {
@@ -346,8 +346,8 @@ struct Setup {
     std::string game, bare, pauseBench, data;
     std::vector<uint32_t> dialPicture; // N1.bmp without its top row, which the banner covers
     int pictureW = 0, pictureH = 0;
-    std::vector<uint32_t> gameLook;    // the game's settled window
-    std::vector<uint32_t> textLook;    // the bare window's with a line of text
+    std::vector<uint32_t> gameLook; // the game's settled window
+    std::vector<uint32_t> textLook; // the bare window's with a line of text
 };
 
 // Waits for the window and its finished first picture; returns the window and the time.
@@ -355,7 +355,7 @@ struct Setup {
 // poll would keep the single-threaded server busy serving us instead of the program, so a
 // poll reads a few sample pixels first and the whole part only once those match.
 class Expect {
-public:
+  public:
     Expect(int x, int y, int w, int h, std::vector<uint32_t> pixels)
         : x_(x), y_(y), w_(w), h_(h), pixels_(std::move(pixels)) {
         for (int gy = 0; gy < 6; ++gy) {
@@ -382,7 +382,7 @@ public:
         return x.grab(win, x_, y_, w_, h_) == pixels_;
     }
 
-private:
+  private:
     int x_, y_, w_, h_;
     std::vector<uint32_t> pixels_;
     std::vector<std::pair<int, int>> samples_;
@@ -702,10 +702,9 @@ int main(int argc, char** argv) {
                 W, H, runs);
     std::printf("| %-40s | %9s | %9s | %6s | %-16s | %-4s |\n", "figure", "game", "bare", "ratio",
                 "target", "");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(8, '-').c_str(), std::string(18, '-').c_str(),
-                std::string(6, '-').c_str());
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(18, '-').c_str(), std::string(6, '-').c_str());
     Row("exec to first frame (ms)", game.frame, bare.frame, "%.1f", "<= 1.25x bare",
         game.frame.median() <= 1.25 * bare.frame.median());
     Row("  the same, bare with one line of text", game.frame, textFrame, "%.1f", "-", true);
@@ -717,8 +716,8 @@ int main(int argc, char** argv) {
         game.handler.median() <= 2.0);
     Row("press to picture on screen (ms)", game.picture, bare.picture, "%.2f", "<= 16 ms",
         game.picture.median() <= 16.0);
-    Row("idle 3-8 s after last cue (wake-ups/s)", game.idleWakeups, bare.idleWakeups, "%.1f",
-        "0", game.idleWakeups.max() == 0);
+    Row("idle 3-8 s after last cue (wake-ups/s)", game.idleWakeups, bare.idleWakeups, "%.1f", "0",
+        game.idleWakeups.max() == 0);
     Row("idle 3-8 s after last cue (CPU %)", game.idleCpu, bare.idleCpu, "%.3f", "-", true);
     Row("CPU in the 5 s win pause (%; bare: idle)", game.pauseCpu, bare.pauseCpu, "%.3f",
         "<= 1% of a core", game.pauseCpu.max() <= 1.0);
@@ -728,8 +727,8 @@ int main(int argc, char** argv) {
         overrunP99 >= 0 && overrunP99 <= 1.5);
     std::printf("\nmedians; worst of the %zu presses: press to handler %.2f ms, press to picture "
                 "%.2f ms (game); %.2f, %.2f (bare)\n",
-                game.handler.v.size(),
-                game.handler.max(), game.picture.max(), bare.handler.max(), bare.picture.max());
+                game.handler.v.size(), game.handler.max(), game.picture.max(), bare.handler.max(),
+                bare.picture.max());
     if (!game.idleWoke.empty()) {
         std::printf("threads that woke while idle (last run):%s\n", game.idleWoke.c_str());
     }

@@ -54,7 +54,9 @@ TEST(Delay, OneMillisecondEndsAtTheNextTick) {
 TEST(Delay, NeverWaitsPastTheRemainingTime) {
     FakeTicks ticks;
     FakePump pump;
-    pump.onPoll = [&](int, int32_t maxWait) { ticks.value += static_cast<uint32_t>(maxWait / 2 + 1); };
+    pump.onPoll = [&](int, int32_t maxWait) {
+        ticks.value += static_cast<uint32_t>(maxWait / 2 + 1);
+    };
     pacing::Delay(ticks, pump, 500);
     EXPECT_EQ(pump.waits, (std::vector<int32_t>{500, 249, 124, 61, 30, 14, 6, 2}));
     EXPECT_EQ(ticks.value, 500u);

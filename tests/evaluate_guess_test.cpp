@@ -39,8 +39,7 @@ TEST(EvaluateGuess, WorkedExampleByteForByte) {
         {1, 2, 3, "Versuch Nr.1  -> Fermi Pico  ( 123 - )", GameOutcome::Continue},
         {5, 6, 7, "Versuch Nr.2  -> KRIMPO ! ( 123 -567 - )", GameOutcome::Continue},
         {1, 4, 3, "Versuch Nr.3  -> Fermi Pico Pico  ( 123 -567 -143 - )", GameOutcome::Continue},
-        {1, 3, 4, "Versuch Nr.4  -> Fermi Fermi Fermi  ( 123 -567 -143 -134 - )",
-         GameOutcome::Won},
+        {1, 3, 4, "Versuch Nr.4  -> Fermi Fermi Fermi  ( 123 -567 -143 -134 - )", GameOutcome::Won},
     };
     for (const auto& step : steps) {
         if (step.a == 1 && step.b == 4) {
@@ -97,9 +96,9 @@ TEST(EvaluateGuess, EveryClueForm) {
     // Secret 134.
     const Case cases[] = {
         {1, 3, 4, "Fermi Fermi Fermi "}, {1, 3, 5, "Fermi Fermi "}, {1, 4, 3, "Fermi Pico Pico "},
-        {1, 4, 5, "Fermi Pico "},         {1, 5, 6, "Fermi "},       {3, 4, 1, "Pico Pico Pico "},
-        {3, 1, 5, "Pico Pico "},          {5, 1, 6, "Pico "},        {5, 6, 7, "KRIMPO !"},
-        {2, 1, 3, "Pico Pico "},          {2, 0, 1, "Pico "},        {7, 3, 0, "Fermi "},
+        {1, 4, 5, "Fermi Pico "},        {1, 5, 6, "Fermi "},       {3, 4, 1, "Pico Pico Pico "},
+        {3, 1, 5, "Pico Pico "},         {5, 1, 6, "Pico "},        {5, 6, 7, "KRIMPO !"},
+        {2, 1, 3, "Pico Pico "},         {2, 0, 1, "Pico "},        {7, 3, 0, "Fermi "},
     };
     for (const auto& c : cases) {
         auto s = NewGameWithSecret(1, 3, 4);
@@ -173,7 +172,8 @@ TEST(Texts, EndAndLossMessagesAreWindows1252) {
     const std::string end = game::texts::EndLine;
     EXPECT_EQ(end.size(), 27u);
     EXPECT_EQ(static_cast<unsigned char>(end[22]), 252);
-    EXPECT_EQ(end, "Neues Spiel - Neues Gl\xFC" "ck ?");
+    EXPECT_EQ(end, "Neues Spiel - Neues Gl\xFC"
+                   "ck ?");
     EXPECT_EQ(game::texts::LossMessage(134),
               "9 Versuche - was soll das !\rMeine Zahl war die 134 !");
     for (const std::string box :

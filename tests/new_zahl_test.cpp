@@ -58,11 +58,11 @@ TEST_P(NewZahlTest, RejectedDrawIsReplacedWholeBySeedsThatAreLater) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, NewZahlTest,
-    ::testing::Values(Draw{{1, 2, 3}, 1, 2, 3, 1},                  // accepted at once
-                      Draw{{5, 5, 2, 1, 2, 3}, 1, 2, 3, 2},         // first two equal
-                      Draw{{5, 2, 5, 7, 8, 9}, 7, 8, 9, 2},         // first and third equal
-                      Draw{{5, 2, 2, 9, 8, 7}, 9, 8, 7, 2},         // last two equal
-                      Draw{{5, 5, 5, 1, 2, 3}, 1, 2, 3, 2},         // the third test reads the redraw
+    ::testing::Values(Draw{{1, 2, 3}, 1, 2, 3, 1},          // accepted at once
+                      Draw{{5, 5, 2, 1, 2, 3}, 1, 2, 3, 2}, // first two equal
+                      Draw{{5, 2, 5, 7, 8, 9}, 7, 8, 9, 2}, // first and third equal
+                      Draw{{5, 2, 2, 9, 8, 7}, 9, 8, 7, 2}, // last two equal
+                      Draw{{5, 5, 5, 1, 2, 3}, 1, 2, 3, 2}, // the third test reads the redraw
                       Draw{{4, 4, 1, 3, 3, 3, 6, 1, 2}, 6, 1, 2, 3} // a redraw that is rejected too
                       ));
 
@@ -99,8 +99,7 @@ TEST(NewZahl, RealDrawsAreValidAndReachEverySecret) {
     for (int i = 0; i < 100000; ++i) {
         game::NewZahl(state, gen, [&](int32_t ms) { clock += ms; });
         const int32_t a = state.SecretDigit1, b = state.SecretDigit2, c = state.SecretDigit3;
-        ASSERT_TRUE(a >= 1 && a <= 9 && b >= 1 && b <= 9 && c >= 1 && c <= 9)
-            << a << b << c;
+        ASSERT_TRUE(a >= 1 && a <= 9 && b >= 1 && b <= 9 && c >= 1 && c <= 9) << a << b << c;
         ASSERT_TRUE(a != b && a != c && b != c) << a << b << c;
         seen.insert(100 * a + 10 * b + c);
     }

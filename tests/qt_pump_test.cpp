@@ -25,14 +25,14 @@ double CpuSeconds() {
 }
 
 class Probe : public QWidget {
-public:
+  public:
     explicit Probe(platform::LoopState& state) : state_(state) {}
     int paintsInPause = 0;
     int customInPause = 0;
     int keysSeen = 0;
     bool closeRequested = false;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         if (state_.inPause()) {
             ++paintsInPause;
@@ -56,7 +56,7 @@ protected:
         state_.requestQuit();
     }
 
-private:
+  private:
     platform::LoopState& state_;
 };
 
@@ -73,7 +73,7 @@ class QtPumpTest : public QObject {
 
     void pause(int32_t ms) { pacing::Delay(ticks_, pump_, ms); }
 
-private slots:
+  private slots:
     void postedEventAndRepaintAreHandledDuringAPause() {
         Probe probe(state_);
         probe.resize(50, 50);
@@ -109,7 +109,8 @@ private slots:
             pause(ms);
             const qint64 us = wall.nsecsElapsed() / 1000;
             // The tick counter counts whole milliseconds, so a pause may end up to 1 ms early.
-            QVERIFY2(us >= (ms - 1) * 1000 && us <= ms * 1000 + 5000, qPrintable(QString::number(us)));
+            QVERIFY2(us >= (ms - 1) * 1000 && us <= ms * 1000 + 5000,
+                     qPrintable(QString::number(us)));
         }
     }
 

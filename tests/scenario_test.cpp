@@ -12,7 +12,8 @@ using Files = std::vector<std::string>;
 
 const QString Starten = "&Starten";
 const QString Raten = "&Raten";
-const QString Greeting = QString::fromUtf8("Okay - ich habe mir eine Zahl ausgedacht - nun rate mal schön ...");
+const QString Greeting =
+    QString::fromUtf8("Okay - ich habe mir eine Zahl ausgedacht - nun rate mal schön ...");
 const QString EndLine = QString::fromUtf8("Neues Spiel - Neues Glück ?");
 const QString Duplicate = QString::fromUtf8(
     "Oh - vergaß ich zu erwähnen,\rdas meine ausgedachte Zahl\rkeine gleichen Ziffern hat ?");
@@ -20,7 +21,7 @@ const QString LeadingZero = QString::fromUtf8(
     "Oh - vergaß ich zu erwähnen,\rdas meine ausgedachte Zahl\rnicht mit einer NULL beginnt ?");
 
 class Scenario : public ::testing::Test {
-protected:
+  protected:
     GameWindow w;
     TForm1& f = *w.form;
 };
@@ -113,7 +114,9 @@ TEST_F(Scenario, RejectionsCostNoAttempt) {
         int a, b, c;
         const QString* message;
     };
-    const Case cases[] = {{0, 0, 0, &Duplicate}, {0, 0, 5, &Duplicate}, {3, 5, 3, &Duplicate},
+    const Case cases[] = {{0, 0, 0, &Duplicate},
+                          {0, 0, 5, &Duplicate},
+                          {3, 5, 3, &Duplicate},
                           {0, 1, 2, &LeadingZero}};
     w.startGame();
     w.setDials(1, 2, 3);
@@ -300,14 +303,14 @@ TEST_F(Scenario, PressInTheWinPauseWinsAgain) {
     w.at(t + 2600, [&] { statuses.push_back(w.status()); });
     w.click(f.BitBtn1);
     w.run();
-    EXPECT_EQ(statuses, (std::vector<QString>{
-                            "Versuch Nr.2  -> Fermi Fermi Fermi  ( 134 -134 - )"}));
+    EXPECT_EQ(statuses,
+              (std::vector<QString>{"Versuch Nr.2  -> Fermi Fermi Fermi  ( 134 -134 - )"}));
     EXPECT_EQ(w.cueTimes().back().file, "hiscore.wav");
     const auto times = w.cueTimes();
     const std::vector<Cue> tail(times.end() - 3, times.end());
-    EXPECT_EQ(tail, (std::vector<Cue>{{t + 500, "hiscore.wav"},
-                                      {t + 2000, "hotclik.wav"},
-                                      {t + 2500, "hiscore.wav"}}));
+    EXPECT_EQ(tail,
+              (std::vector<Cue>{
+                  {t + 500, "hiscore.wav"}, {t + 2000, "hotclik.wav"}, {t + 2500, "hiscore.wav"}}));
     EXPECT_EQ(w.elapsed(), t + 7500) << "the outer win pause ends once the nested one returns";
     EXPECT_EQ(w.status(), EndLine);
     EXPECT_EQ(w.caption(), Starten);
@@ -334,7 +337,7 @@ TEST_F(Scenario, DialsStepWithWrapAroundAndShowTheirDigit) {
         int digit;
         const char* shows;
     };
-    const Case cases[] = {{Qt::LeftButton, 1, 1, "N1"},  {Qt::RightButton, 1, 9, "N9"},
+    const Case cases[] = {{Qt::LeftButton, 1, 1, "N1"},   {Qt::RightButton, 1, 9, "N9"},
                           {Qt::MiddleButton, 1, 0, "N0"}, {Qt::LeftButton, 10, 0, "N0"},
                           {Qt::RightButton, 10, 0, "N0"}, {Qt::LeftButton, 12, 2, "N2"},
                           {Qt::RightButton, 11, 9, "N9"}};
@@ -393,8 +396,8 @@ TEST_F(Scenario, PressesInsideALaserPauseNestAndRestartTheCue) {
     EXPECT_EQ(w.state.DialDigit3, 9);
     const auto times = w.cueTimes();
     const std::vector<Cue> tail(times.end() - 3, times.end());
-    EXPECT_EQ(tail, (std::vector<Cue>{{t, "laser.wav"}, {t + 300, "laser.wav"},
-                                      {t + 600, "laser.wav"}}));
+    EXPECT_EQ(tail,
+              (std::vector<Cue>{{t, "laser.wav"}, {t + 300, "laser.wav"}, {t + 600, "laser.wav"}}));
     EXPECT_EQ(w.elapsed(), t + 1600) << "each press ends when its own pause is over";
     EXPECT_EQ(w.pump.maxPauseDepth(), 3);
 }

@@ -15,7 +15,7 @@ namespace {
 using Files = std::vector<std::string>;
 
 class Window : public ::testing::Test {
-protected:
+  protected:
     GameWindow w;
     TForm1& f = *w.form;
 };
@@ -90,7 +90,8 @@ TEST_F(Window, PictureFaultsShowTheErrorBoxAndKeepTheDial) {
         {"missing", {}, true, "Kann Datei N1.bmp nicht öffnen."},
         {"too short", "BM\x01\x02\x03", false, "Stream-Read-Fehler ."},
         {"text file", QByteArray(200, 'a'), false, "Bitmap ist ungültig."},
-        {"huge header", [] {
+        {"huge header",
+         [] {
              QByteArray b(54, 0);
              b[0] = 'B';
              b[1] = 'M';
@@ -101,11 +102,12 @@ TEST_F(Window, PictureFaultsShowTheErrorBoxAndKeepTheDial) {
              b[26] = 1;
              b[28] = 32;
              return b;
-         }(), false, "Bitmap ist ungültig."},
+         }(),
+         false, "Bitmap ist ungültig."},
     };
     w.startGame();
     for (const auto& c : cases) {
-        w.press(f.Image1); // shows N1 and steps to 1
+        w.press(f.Image1);                  // shows N1 and steps to 1
         w.press(f.Image1, Qt::RightButton); // back to 0, shows N0
         if (c.missing) {
             w.pictures.remove("N1.bmp");
@@ -185,13 +187,14 @@ TEST_F(Window, ScrollBarsAppearOnlyWhenTheContentsDoNotFit) {
         QSize size;
         int horizontal, vertical;
     };
-    const Case cases[] = {{{435, 273}, 0, 0}, {{417, 268}, 0, 0},  {{416, 273}, 1, -1},
+    const Case cases[] = {{{435, 273}, 0, 0},  {{417, 268}, 0, 0}, {{416, 273}, 1, -1},
                           {{435, 267}, -1, 1}, {{300, 200}, 1, 1}, {{700, 500}, 0, 0}};
     for (const auto& c : cases) {
         f.resize(c.size);
         QCoreApplication::processEvents();
         if (c.horizontal >= 0) {
-            EXPECT_EQ(area->horizontalScrollBar()->isVisible(), c.horizontal == 1) << c.size.width();
+            EXPECT_EQ(area->horizontalScrollBar()->isVisible(), c.horizontal == 1)
+                << c.size.width();
         }
         if (c.vertical >= 0) {
             EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.vertical == 1) << c.size.height();
@@ -232,10 +235,10 @@ TEST_F(Window, SecondExitPressRunsNestedAndTheProgramEndsAfterTheFirst) {
     w.at(1000, [&] { w.click(f.BitBtn3); });
     w.click(f.BitBtn3);
     w.run();
-    EXPECT_EQ(w.cueTimes(), (std::vector<Cue>{{0, "hotclik.wav"},
-                                              {500, "exit.wav"},
-                                              {1000, "hotclik.wav"},
-                                              {1500, "exit.wav"}}));
+    EXPECT_EQ(
+        w.cueTimes(),
+        (std::vector<Cue>{
+            {0, "hotclik.wav"}, {500, "exit.wav"}, {1000, "hotclik.wav"}, {1500, "exit.wav"}}));
     EXPECT_EQ(w.elapsed(), 3500);
     EXPECT_EQ(w.quits, 1);
 }
@@ -251,7 +254,7 @@ TEST_F(Window, ErrorInANestedHandlerEndsOnlyThatHandler) {
     w.pictures.remove("N1.bmp");
     const int64_t t = w.elapsed();
     w.at(t + 200, [&] { w.press(f.Image2); }); // fails: N1.bmp is missing
-    w.press(f.Image3, Qt::RightButton);         // N9, its pause goes on after the box
+    w.press(f.Image3, Qt::RightButton);        // N9, its pause goes on after the box
     w.run();
     ASSERT_EQ(w.dialogs.shown.size(), 1u);
     EXPECT_EQ(w.since(w.dialogs.shown[0].at), t + 200);

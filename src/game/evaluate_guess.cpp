@@ -9,21 +9,19 @@ namespace {
 std::string ClueText(const GameState& s) {
     std::string clue;
     int fermi = 0;
-    for (auto [dial, secret] : {std::pair{s.DialDigit1, s.SecretDigit1},
-                                std::pair{s.DialDigit2, s.SecretDigit2},
-                                std::pair{s.DialDigit3, s.SecretDigit3}}) {
+    for (auto [dial, secret] :
+         {std::pair{s.DialDigit1, s.SecretDigit1}, std::pair{s.DialDigit2, s.SecretDigit2},
+          std::pair{s.DialDigit3, s.SecretDigit3}}) {
         if (dial == secret) {
             clue += texts::Fermi;
             ++fermi;
         }
     }
     if (fermi < 3) {
-        for (auto [secret, dial] : {std::pair{s.SecretDigit1, s.DialDigit2},
-                                    std::pair{s.SecretDigit1, s.DialDigit3},
-                                    std::pair{s.SecretDigit2, s.DialDigit1},
-                                    std::pair{s.SecretDigit2, s.DialDigit3},
-                                    std::pair{s.SecretDigit3, s.DialDigit1},
-                                    std::pair{s.SecretDigit3, s.DialDigit2}}) {
+        for (auto [secret, dial] :
+             {std::pair{s.SecretDigit1, s.DialDigit2}, std::pair{s.SecretDigit1, s.DialDigit3},
+              std::pair{s.SecretDigit2, s.DialDigit1}, std::pair{s.SecretDigit2, s.DialDigit3},
+              std::pair{s.SecretDigit3, s.DialDigit1}, std::pair{s.SecretDigit3, s.DialDigit2}}) {
             if (secret == dial) {
                 clue += texts::Pico;
             }

@@ -17,7 +17,7 @@ using StatusLine = std::string;
 
 struct GuessResult {
     GuessVerdict verdict;
-    StatusLine statusLine;                      // set with Scored only
+    StatusLine statusLine;                       // set with Scored only
     GameOutcome outcome = GameOutcome::Continue; // meaningful with Scored only
 };
 

@@ -10,7 +10,7 @@ namespace game {
 
 // The pseudo-random source of the draw.
 class Generator {
-public:
+  public:
     virtual ~Generator() = default;
     // New seed: the time of day in milliseconds since midnight UTC.
     virtual void reseedFromClock() = 0;

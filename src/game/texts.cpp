@@ -3,8 +3,7 @@
 namespace game::texts {
 
 std::string LossMessage(int32_t secretNumber) {
-    return "9 Versuche - was soll das !\rMeine Zahl war die " + std::to_string(secretNumber) +
-           " !";
+    return "9 Versuche - was soll das !\rMeine Zahl war die " + std::to_string(secretNumber) + " !";
 }
 
 } // namespace game::texts

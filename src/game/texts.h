@@ -15,7 +15,8 @@ inline constexpr const char* CreditLine =
     "Krimpo - ein kleines Zahlenratespiel  \xA9 2026 die Krimpo-Entwickler";
 inline constexpr const char* Greeting =
     "Okay - ich habe mir eine Zahl ausgedacht - nun rate mal sch\xF6n ...";
-inline constexpr const char* EndLine = "Neues Spiel - Neues Gl\xFC" "ck ?";
+inline constexpr const char* EndLine = "Neues Spiel - Neues Gl\xFC"
+                                       "ck ?";
 inline constexpr const char* DuplicateDigitsMessage = "Oh - verga\xDF ich zu erw\xE4hnen,\r"
                                                       "das meine ausgedachte Zahl\r"
                                                       "keine gleichen Ziffern hat ?";

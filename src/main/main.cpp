@@ -37,12 +37,12 @@ QIcon ProgramIcon() {
 // the window system took about 11 ms, a sixth of the time to the first frame; the window
 // manager takes the icon just as well a moment later.
 class IconAfterFirstFrame : public QObject {
-public:
+  public:
     explicit IconAfterFirstFrame(QWindow* window) : QObject(window) {
         window->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The window paints and flushes while it handles its first exposure; the timer fires
         // after that.

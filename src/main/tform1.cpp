@@ -55,15 +55,12 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     StatusBar1->setText(platform::FromWindows1252(game::texts::CreditLine));
 
     auto& guard = services_.guard;
-    connect(BitBtn1, &QAbstractButton::clicked, this, [this, &guard] {
-        guard.run([this] { BitBtn1Click(BitBtn1); });
-    });
-    connect(BitBtn2, &QAbstractButton::clicked, this, [this, &guard] {
-        guard.run([this] { BitBtn2Click(BitBtn2); });
-    });
-    connect(BitBtn3, &QAbstractButton::clicked, this, [this, &guard] {
-        guard.run([this] { BitBtn3Click(BitBtn3); });
-    });
+    connect(BitBtn1, &QAbstractButton::clicked, this,
+            [this, &guard] { guard.run([this] { BitBtn1Click(BitBtn1); }); });
+    connect(BitBtn2, &QAbstractButton::clicked, this,
+            [this, &guard] { guard.run([this] { BitBtn2Click(BitBtn2); }); });
+    connect(BitBtn3, &QAbstractButton::clicked, this,
+            [this, &guard] { guard.run([this] { BitBtn3Click(BitBtn3); }); });
     connect(Image1, &platform::PictureControl::mouseDown, this, [this, &guard](auto button) {
         guard.run([this, button] { Zahl1Click(Image1, button); });
     });
@@ -191,7 +188,8 @@ void TForm1::Delay(int32_t Length) {
 }
 
 void TForm1::Wave(std::string Cue, int32_t Length) {
-    pacing::Wave(services_.sound, [this](int32_t ms) { Delay(ms); }, std::move(Cue), Length);
+    pacing::Wave(
+        services_.sound, [this](int32_t ms) { Delay(ms); }, std::move(Cue), Length);
 }
 
 void TForm1::BitBtn2Click(QObject*) {

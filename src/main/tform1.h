@@ -20,7 +20,7 @@ class TForm1;
 class TForm1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // The game's variables live outside the window, for the whole run.
     TForm1(game::GameState& state, const Services& services, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -48,11 +48,11 @@ public:
     void Wave(std::string Cue, int32_t Length);
     void BitBtn2Click(QObject* Sender);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void StepDial(int32_t& digit, platform::PictureControl& dial, platform::MouseButton button);
     void ShowStatus(const std::string& windows1252);
 

@@ -11,13 +11,13 @@ inline constexpr int HelpContext = 1;
 
 // Whatever shows help: asked for a topic of a file, on behalf of an owner window.
 class HelpService {
-public:
+  public:
     virtual ~HelpService() = default;
     virtual void help(QWidget* owner, const QString& file, int command, int data) = 0;
 };
 
 class Application {
-public:
+  public:
     explicit Application(HelpService& help) : help_(help) {}
 
     // The title names the program to the desktop and titles the error box.
@@ -33,7 +33,7 @@ public:
     // Opens the current help file at the topic, owned by the main window.
     void helpContext(int topic) { help_.help(mainWindow_.data(), helpFile_, HelpContext, topic); }
 
-private:
+  private:
     HelpService& help_;
     QString helpFile_;
     QPointer<QWidget> mainWindow_;

@@ -13,15 +13,16 @@ namespace platform {
 int64_t MillisecondsSinceMidnightUtc();
 
 class ClockGenerator : public game::Generator {
-public:
+  public:
     using Clock = std::function<int64_t()>;
-    explicit ClockGenerator(Clock clock = MillisecondsSinceMidnightUtc) : clock_(std::move(clock)) {}
+    explicit ClockGenerator(Clock clock = MillisecondsSinceMidnightUtc)
+        : clock_(std::move(clock)) {}
 
     void reseedFromClock() override;
     int32_t drawBelow9() override;
     uint32_t lastSeed() const { return lastSeed_; }
 
-private:
+  private:
     Clock clock_;
     std::mt19937 engine_;
     std::uniform_int_distribution<int32_t> below9_{0, 8};

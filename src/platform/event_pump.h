@@ -6,7 +6,7 @@
 namespace platform {
 
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     // Dispatches the pending window events. When none is pending, sleeps until the next one
     // arrives or maxWaitMs have passed, never longer.

@@ -12,13 +12,13 @@
 namespace platform {
 
 class FormKeys : public QObject {
-public:
+  public:
     FormKeys(QWidget* form, const LoopState& state);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     BitmapButton* defaultButton() const;
 
     QPointer<QWidget> form_;

@@ -11,17 +11,17 @@
 namespace platform {
 
 class InputGate : public QObject {
-public:
+  public:
     explicit InputGate(const LoopState& state, QObject* parent = nullptr);
 
     // Keys for this window and its children are gated; other windows (message boxes, help)
     // run their own loops and keep every key.
     void gate(QWidget* window) { window_ = window; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     const LoopState& state_;
     QPointer<QWidget> window_;
 };

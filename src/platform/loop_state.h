@@ -7,7 +7,7 @@
 namespace platform {
 
 class LoopState {
-public:
+  public:
     // Nesting depth past which a pause leaves user input queued instead of dispatching it.
     static constexpr int MaxPauseDepth = 64;
 
@@ -24,26 +24,34 @@ public:
     bool inputDeferred() const { return pauseDepth_ > MaxPauseDepth; }
 
     class PauseScope {
-    public:
+      public:
         explicit PauseScope(LoopState& s) : s_(s) { ++s_.pauseDepth_; }
-        ~PauseScope() { --s_.pauseDepth_; s_.settle(); }
+        ~PauseScope() {
+            --s_.pauseDepth_;
+            s_.settle();
+        }
         PauseScope(const PauseScope&) = delete;
         PauseScope& operator=(const PauseScope&) = delete;
-    private:
+
+      private:
         LoopState& s_;
     };
 
     class HandlerScope {
-    public:
+      public:
         explicit HandlerScope(LoopState& s) : s_(s) { ++s_.handlerDepth_; }
-        ~HandlerScope() { --s_.handlerDepth_; s_.settle(); }
+        ~HandlerScope() {
+            --s_.handlerDepth_;
+            s_.settle();
+        }
         HandlerScope(const HandlerScope&) = delete;
         HandlerScope& operator=(const HandlerScope&) = delete;
-    private:
+
+      private:
         LoopState& s_;
     };
 
-private:
+  private:
     void settle();
 
     std::function<void()> quit_;

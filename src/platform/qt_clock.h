@@ -12,7 +12,7 @@
 namespace platform {
 
 class QtTicks : public Ticks {
-public:
+  public:
     uint32_t now() override;
 };
 
@@ -20,7 +20,7 @@ public:
 // pending, so a pause costs no processor time. The wake-up is a kernel timer: QTimer, even
 // a precise one, fires about 0.1% late.
 class QtEventPump : public EventPump {
-public:
+  public:
     explicit QtEventPump(LoopState& state);
     ~QtEventPump() override;
     QtEventPump(const QtEventPump&) = delete;
@@ -28,7 +28,7 @@ public:
 
     void pollOnce(int32_t maxWaitMs) override;
 
-private:
+  private:
     void arm(int64_t deadlineNs);
 
     LoopState& state_;

@@ -27,7 +27,7 @@ constexpr int BufferFrames = 512;
 // keep them back, so that a machine without sound gets our one line and nothing else. SDL
 // links alsa-lib, but we look the setter up rather than depend on it.
 class AlsaQuiet {
-public:
+  public:
     AlsaQuiet() {
         if (set_ != nullptr) {
             set_(&Ignore);
@@ -41,7 +41,7 @@ public:
     AlsaQuiet(const AlsaQuiet&) = delete;
     AlsaQuiet& operator=(const AlsaQuiet&) = delete;
 
-private:
+  private:
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     static void Ignore(const char*, int, const char*, int, const char*, ...) {}
@@ -114,8 +114,7 @@ bool SdlSoundService::play(const char* fileName) {
     }
 
     overdue_ = false;
-    idle_.start((started ? lengthOf(*chunk_) : std::chrono::milliseconds{0}) +
-                options_.quietSpell);
+    idle_.start((started ? lengthOf(*chunk_) : std::chrono::milliseconds{0}) + options_.quietSpell);
     return found && started;
 }
 
@@ -215,8 +214,7 @@ Mix_Chunk* SdlSoundService::loadBell() const {
             continue;
         }
         for (const char* ext : {".oga", ".ogg", ".wav"}) {
-            const std::string path =
-                std::string(dir) + "/sounds/freedesktop/stereo/bell" + ext;
+            const std::string path = std::string(dir) + "/sounds/freedesktop/stereo/bell" + ext;
             if (Mix_Chunk* chunk = LoadFile(path); chunk != nullptr) {
                 return chunk;
             }

@@ -15,7 +15,7 @@ struct Mix_Chunk;
 namespace platform {
 
 class SdlSoundService : public SoundService {
-public:
+  public:
     struct Options {
         // How long the device stays open once the sound has ended. An open device keeps a
         // thread of ours and the sound server waking many times a second, even in silence.
@@ -37,7 +37,7 @@ public:
     bool deviceOpen() const { return open_; }
     bool playing() const;
 
-private:
+  private:
     bool openDevice();
     void closeDevice();
     Mix_Chunk* loadBell() const;

@@ -4,7 +4,7 @@
 namespace platform {
 
 class SoundService {
-public:
+  public:
     virtual ~SoundService() = default;
     // Starts the sound in the file named by the zero-terminated Windows-1252 text fileName and
     // returns at once; the sound plays once, and a sound still playing is cut off. A file that

@@ -10,13 +10,13 @@
 namespace platform {
 
 class TerminationSignals {
-public:
+  public:
     explicit TerminationSignals(std::function<void()> onSignal);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-private:
+  private:
     std::function<void()> onSignal_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

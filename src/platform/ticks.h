@@ -6,7 +6,7 @@
 namespace platform {
 
 class Ticks {
-public:
+  public:
     virtual ~Ticks() = default;
     // Milliseconds from a monotonic clock; wraps around to 0 after 2^32 ms.
     virtual uint32_t now() = 0;

@@ -22,7 +22,7 @@ QString Xdotool(const QStringList& args, int timeoutMs = 10000) {
 }
 
 class RealProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         const QDir data(QStringLiteral(KRIMPO_DATA_DIR));
@@ -39,7 +39,8 @@ protected:
         QElapsedTimer wait;
         wait.start();
         while (window_ == 0 && wait.elapsed() < 15000) {
-            const QString id = Xdotool({"search", "--onlyvisible", "--name", "^ Krimpo Version 1\\.0$"});
+            const QString id =
+                Xdotool({"search", "--onlyvisible", "--name", "^ Krimpo Version 1\\.0$"});
             window_ = id.split('\n').first().toULongLong();
             if (window_ == 0) {
                 QThread::msleep(50);

@@ -55,7 +55,7 @@ std::vector<Entry> ReadExpected() {
 }
 
 class CorpusReplay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         entries_ = ReadExpected();
         ASSERT_GE(entries_.size(), 40u);
@@ -126,8 +126,8 @@ TEST_F(CorpusReplay, BrokenBitmapsEndAsAPictureOrAnErrorText) {
 }
 
 TEST_F(CorpusReplay, ForgedDimensionsNeverReserveMoreThanTheLimit) {
-    for (const char* name : {"dims-huge.bmp", "dims-wide.bmp", "dims-tall.bmp",
-                             "dims-over-limit.bmp"}) {
+    for (const char* name :
+         {"dims-huge.bmp", "dims-wide.bmp", "dims-tall.bmp", "dims-over-limit.bmp"}) {
         const auto out = picture_outcome::Load(QString::fromLatin1(name));
         ASSERT_TRUE(out.error) << name << " decoded to " << out.image.width() << "x"
                                << out.image.height();

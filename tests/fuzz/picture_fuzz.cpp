@@ -63,8 +63,9 @@ void Count(const uint8_t* data, size_t size, const picture_outcome::Outcome& out
     } else {
         outcome = 3 + IndexOf(out.image.depth(), {1, 8}) % 3;
     }
-    const int i = ((((header * Depths + depth) * Compressions + compression) * 2 + topDown) *
-                   Outcomes) + outcome;
+    const int i =
+        ((((header * Depths + depth) * Compressions + compression) * 2 + topDown) * Outcomes) +
+        outcome;
     outcomeCounters[i] = 1;
 }
 

@@ -15,9 +15,9 @@
 namespace picture_outcome {
 
 struct Outcome {
-    QImage image;                  // set when the load succeeded
-    std::optional<QString> error;  // the error text otherwise
-    QString fault;                 // non-empty when the outcome is none of the allowed ones
+    QImage image;                 // set when the load succeeded
+    std::optional<QString> error; // the error text otherwise
+    QString fault;                // non-empty when the outcome is none of the allowed ones
 };
 
 inline bool IsAllowedError(const QString& text, const QString& fileName) {

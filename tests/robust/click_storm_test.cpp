@@ -27,7 +27,7 @@ size_t LiveHeapBytes() {
 }
 
 class ClickStorm : public ::testing::Test {
-protected:
+  protected:
     GameWindow w;
     TForm1& f = *w.form;
     // The deepest pause any press was dispatched from.

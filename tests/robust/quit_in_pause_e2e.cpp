@@ -56,7 +56,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 }
 
 class QuitInPause : public ::testing::TestWithParam<Case> {
-protected:
+  protected:
     Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
 
     void SetUp() override {
@@ -69,8 +69,8 @@ protected:
 
     void startGame() {
         program.clickStart();
-        ASSERT_TRUE(program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; },
-                                         8000))
+        ASSERT_TRUE(
+            program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000))
             << "the start never finished";
         QThread::msleep(100);
     }
@@ -176,10 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
     EveryPause, QuitInPause,
     testing::Values(Case{Pause::Click, Ending::Sigterm}, Case{Pause::Click, Ending::Close},
                     Case{Pause::StartAnimation, Ending::Sigterm},
-                    Case{Pause::StartAnimation, Ending::Close},
-                    Case{Pause::Laser, Ending::Sigterm}, Case{Pause::Laser, Ending::Close},
-                    Case{Pause::Win, Ending::Sigterm}, Case{Pause::Win, Ending::Close},
-                    Case{Pause::Exit, Ending::Sigterm}, Case{Pause::Exit, Ending::Close}),
+                    Case{Pause::StartAnimation, Ending::Close}, Case{Pause::Laser, Ending::Sigterm},
+                    Case{Pause::Laser, Ending::Close}, Case{Pause::Win, Ending::Sigterm},
+                    Case{Pause::Win, Ending::Close}, Case{Pause::Exit, Ending::Sigterm},
+                    Case{Pause::Exit, Ending::Close}),
     CaseName);
 
 // The icon is set only after the first frame, to show that frame sooner; it must still come.
@@ -200,7 +200,8 @@ TEST(RealProgramIcon, TheWindowGetsItsIconSoonAfterItIsShown) {
     }
     // The sizes the window system gets: the .ico's and the PNGs up to 128.
     for (const char* size : {"32 x 32", "48 x 48", "64 x 64", "128 x 128"}) {
-        EXPECT_TRUE(icon.contains(QLatin1String(size))) << size << " missing from " << icon.left(200).toStdString();
+        EXPECT_TRUE(icon.contains(QLatin1String(size)))
+            << size << " missing from " << icon.left(200).toStdString();
     }
 }
 

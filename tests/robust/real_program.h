@@ -69,7 +69,7 @@ inline std::optional<uint64_t> ImageBase(qint64 pid, const QString& program) {
 }
 
 class Program {
-public:
+  public:
     // Copies the run-time files to a folder of its own, the program's current directory.
     Program(const QString& program, const QString& dataDir) : program_(program) {
         const QDir data(dataDir);
@@ -102,9 +102,9 @@ public:
         QElapsedTimer wait;
         wait.start();
         while (window_ == 0 && wait.elapsed() < timeoutMs) {
-            const QString id = Xdotool({"search", "--all", "--onlyvisible", "--pid",
-                                        QString::number(process_.processId()), "--name",
-                                        "Krimpo Version 1\\.0$"});
+            const QString id =
+                Xdotool({"search", "--all", "--onlyvisible", "--pid",
+                         QString::number(process_.processId()), "--name", "Krimpo Version 1\\.0$"});
             window_ = id.split(u'\n').first().toULong();
             if (window_ == 0) {
                 QThread::msleep(20);
@@ -133,8 +133,9 @@ public:
         if (!offset_ || !base) {
             return std::nullopt;
         }
-        const int fd = ::open(QStringLiteral("/proc/%1/mem").arg(process_.processId())
-                                  .toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(
+            QStringLiteral("/proc/%1/mem").arg(process_.processId()).toLocal8Bit().constData(),
+            O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             return std::nullopt;
         }
@@ -148,8 +149,7 @@ public:
     }
 
     // Waits until the game's variables satisfy the test.
-    template <typename Test>
-    bool waitForState(Test test, int timeoutMs) {
+    template <typename Test> bool waitForState(Test test, int timeoutMs) {
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < timeoutMs) {
@@ -161,7 +161,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QString program_;
     QTemporaryDir dir_;
     QProcess process_;

@@ -117,7 +117,7 @@ constexpr int16_t BellLevel = 12345;
 
 // Counts the bell's samples in the mixer's output, on SDL's audio thread.
 class BellEar {
-public:
+  public:
     BellEar() { Mix_SetPostMix(&BellEar::Listen, this); }
     ~BellEar() { Mix_SetPostMix(nullptr, nullptr); }
     BellEar(const BellEar&) = delete;
@@ -132,7 +132,7 @@ public:
         return heard_;
     }
 
-private:
+  private:
     static void Listen(void* self, Uint8* stream, int len) {
         auto* ear = static_cast<BellEar*>(self);
         const auto* s = reinterpret_cast<const int16_t*>(stream);
@@ -184,7 +184,7 @@ struct PlayCall {
 // Between the window and the real service: times each call and, for the broken file, waits
 // to hear the bell.
 class SoundProbe : public platform::SoundService {
-public:
+  public:
     SoundProbe(platform::SdlSoundService& real, BellEar& ear) : real_(real), ear_(ear) {}
     std::string broken;
     std::vector<PlayCall> calls;
@@ -193,7 +193,8 @@ public:
         ear_.reset();
         const auto start = Clock::now();
         const bool played = real_.play(fileName);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         long bell = 0;
         if (fileName == broken) {
             // A tenth of the bell is plenty; the audio thread runs on its own.
@@ -206,12 +207,13 @@ public:
         return played;
     }
 
-private:
+  private:
     platform::SdlSoundService& real_;
     BellEar& ear_;
 };
 
-const char* const Sounds[] = {"hotclik", "next", "saloon", "error", "hiscore", "boo", "laser", "exit"};
+const char* const Sounds[] = {"hotclik", "next", "saloon", "error",
+                              "hiscore", "boo",  "laser",  "exit"};
 
 // A run that sounds every cue: a start, a refused guess, a lost game, a won one, and Exit.
 void PlayEveryCue(GameWindow& w) {
@@ -234,7 +236,7 @@ void PlayEveryCue(GameWindow& w) {
 }
 
 class RuntimeSounds : public ::testing::Test {
-protected:
+  protected:
     // One scenario with the given sound file missing or broken (none: all files intact).
     struct Result {
         std::vector<Cue> cues;
@@ -299,7 +301,8 @@ TEST_F(RuntimeSounds, EachSoundMissingOrBrokenKeepsTheTimingAndRingsTheBell) {
             heard.push_back(c.file);
         }
         for (const char* s : Sounds) {
-            EXPECT_NE(std::find(heard.begin(), heard.end(), std::string(s) + ".wav"), heard.end()) << s;
+            EXPECT_NE(std::find(heard.begin(), heard.end(), std::string(s) + ".wav"), heard.end())
+                << s;
         }
         EXPECT_EQ(intact.boxes, 2u); // the refused guess and the loss
         EXPECT_EQ(intact.quits, 1);

@@ -33,7 +33,7 @@ namespace {
 bool serverImpossible = false;
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name); old != nullptr) {
             old_ = old;
@@ -50,14 +50,14 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
 
 // Ends the process with a message when the test gets stuck, rather than at ctest's limit.
 class Watchdog {
-public:
+  public:
     explicit Watchdog(std::chrono::seconds limit)
         : thread_([this, limit] {
               const auto end = Clock::now() + limit;
@@ -75,7 +75,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
@@ -91,7 +91,7 @@ struct Timed {
 };
 
 class TimingSound : public platform::SoundService {
-public:
+  public:
     explicit TimingSound(platform::SoundService& real) : real_(real) {}
     bool play(const char* fileName) override {
         const auto start = Clock::now();
@@ -102,12 +102,12 @@ public:
     std::chrono::milliseconds lastCall{0};
     bool lastResult = false;
 
-private:
+  private:
     platform::SoundService& real_;
 };
 
 class SoundFaults : public ::testing::Test {
-protected:
+  protected:
     SoundFaults() : pump_(loop_), delay_(pacing::MakeDelay(ticks_, pump_)) {
         EXPECT_TRUE(dir_.isValid());
         testwav::WriteLevel(file("short.wav"), 3000, 100);
@@ -151,7 +151,8 @@ TEST_F(SoundFaults, WithoutAnyDeviceTheCuesKeepTheirPausesAndTheServiceSaysSoOnc
         const char* driver;
     };
     // alsa with a configuration that defines no card; pulseaudio with no server to reach.
-    const Case cases[] = {{"no such driver", "nonexistent"}, {"alsa without a card", "alsa"},
+    const Case cases[] = {{"no such driver", "nonexistent"},
+                          {"alsa without a card", "alsa"},
                           {"pulseaudio without a server", "pulseaudio"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,8 +166,10 @@ TEST_F(SoundFaults, WithoutAnyDeviceTheCuesKeepTheirPausesAndTheServiceSaysSoOnc
         {
             platform::SdlSoundService real(options);
             TimingSound sound(real);
-            for (const auto& [cue, pause] : {std::pair{"short.wav", 500}, {"long.wav", 1000},
-                                             {"short.wav", 0}, {"short.wav", 300}}) {
+            for (const auto& [cue, pause] : {std::pair{"short.wav", 500},
+                                             {"long.wav", 1000},
+                                             {"short.wav", 0},
+                                             {"short.wav", 300}}) {
                 ExpectPause(wave(sound, file(cue), pause), pause);
                 EXPECT_FALSE(sound.lastResult);
             }
@@ -183,7 +186,7 @@ TEST_F(SoundFaults, WithoutAnyDeviceTheCuesKeepTheirPausesAndTheServiceSaysSoOnc
 
 // A PulseAudio server of the test's own, on a private socket with a null sink.
 class PulseServer {
-public:
+  public:
     explicit PulseServer(const QString& dir) : dir_(dir) {
         const QString binary = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
         if (binary.isEmpty()) {
@@ -200,11 +203,11 @@ public:
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setStandardOutputFile(dir + "/server.log");
-        process_.start(binary, {"-n", "--daemonize=no", "--exit-idle-time=-1",
-                                "--use-pid-file=no", "--disable-shm=yes", "-F", "/dev/null",
-                                "--load=module-null-sink sink_name=null",
-                                "--load=module-native-protocol-unix socket=" + socket() +
-                                    " auth-anonymous=1"});
+        process_.start(
+            binary,
+            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disable-shm=yes", "-F", "/dev/null", "--load=module-null-sink sink_name=null",
+             "--load=module-native-protocol-unix socket=" + socket() + " auth-anonymous=1"});
         if (!process_.waitForStarted(5000)) {
             why_ = "pulseaudio did not start";
             return;
@@ -233,7 +236,7 @@ public:
         }
     }
 
-private:
+  private:
     QString dir_;
     QProcess process_;
     std::string why_;
@@ -269,8 +272,10 @@ TEST_F(SoundFaults, TheServerEndingDuringACueKeepsTheTimingAndNothingHangs) {
         server.stop(c.signal);
         ASSERT_FALSE(server.running());
         // The game goes on with its cues as if nothing had happened.
-        for (const auto& [cue, pause] : {std::pair{"short.wav", 500}, {"long.wav", 1000},
-                                         {"short.wav", 0}, {"short.wav", 300}}) {
+        for (const auto& [cue, pause] : {std::pair{"short.wav", 500},
+                                         {"long.wav", 1000},
+                                         {"short.wav", 0},
+                                         {"short.wav", 300}}) {
             ExpectPause(wave(sound, file(cue), pause), pause);
         }
         // The device closes after its quiet spell, and a cue after that cannot block either.

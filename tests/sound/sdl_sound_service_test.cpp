@@ -77,7 +77,7 @@ struct Heard {
 
 // Listens to the mixer's output on the audio thread.
 class MixTap {
-public:
+  public:
     MixTap() { Mix_SetPostMix(&MixTap::Listen, this); }
     ~MixTap() { Mix_SetPostMix(nullptr, nullptr); }
     MixTap(const MixTap&) = delete;
@@ -89,7 +89,7 @@ public:
     }
     bool hasHeard(int16_t level) { return heard().of(level) > 0; }
 
-private:
+  private:
     static void Listen(void* self, Uint8* stream, int len) {
         auto* tap = static_cast<MixTap*>(self);
         std::lock_guard lock(tap->mutex_);
@@ -101,7 +101,7 @@ private:
 };
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name); old != nullptr) {
             old_ = old;
@@ -118,7 +118,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -133,7 +133,7 @@ void WriteBell(const fs::path& dataDir, int16_t level) {
 }
 
 class SdlSound : public testing::Test {
-protected:
+  protected:
     SdlSound() {
         std::string pattern = (fs::temp_directory_path() / "krimpo-sound-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
@@ -220,8 +220,7 @@ TEST_F(SdlSound, TheSameCueStartedAgainStartsFromItsBeginning) {
     MixTap tap;
     testwav::WriteLevel(file("laser.wav"), LevelA, 400);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
-    ASSERT_TRUE(
-        PumpUntil([&] { return tap.heard().of(LevelA) >= testwav::SamplesIn(50); }, 1s));
+    ASSERT_TRUE(PumpUntil([&] { return tap.heard().of(LevelA) >= testwav::SamplesIn(50); }, 1s));
     const long before = tap.heard().of(LevelA);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent());
@@ -338,28 +337,27 @@ TEST_P(SdlSoundBell, IsTheFirstPlayableAlongTheDataDirectories) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SdlSoundBell,
-    testing::Values(
-        BellCase{"first directory wins",
-                 [](const fs::path& d) {
-                     WriteBell(d / "one", LevelBell);
-                     WriteBell(d / "two", LevelOther);
-                 },
-                 "{}/one:{}/two", LevelBell},
-        BellCase{"empty, relative and missing entries are passed over",
-                 [](const fs::path& d) {
-                     WriteBell(d / "two", LevelOther);
-                     fs::create_directories(d / "sounds/freedesktop/stereo");
-                 },
-                 "::one:{}/nowhere:{}/two", LevelOther},
-        BellCase{"an unplayable bell leaves it to the next",
-                 [](const fs::path& d) {
-                     fs::create_directories(BellPath(d / "one").parent_path());
-                     testwav::WriteBytes(BellPath(d / "one"), "garbage");
-                     WriteBell(d / "two", LevelOther);
-                 },
-                 "{}/one:{}/two", LevelOther},
-        BellCase{"no bell anywhere is silence", [](const fs::path&) {}, "{}/one:{}/two",
-                 std::nullopt}));
+    testing::Values(BellCase{"first directory wins",
+                             [](const fs::path& d) {
+                                 WriteBell(d / "one", LevelBell);
+                                 WriteBell(d / "two", LevelOther);
+                             },
+                             "{}/one:{}/two", LevelBell},
+                    BellCase{"empty, relative and missing entries are passed over",
+                             [](const fs::path& d) {
+                                 WriteBell(d / "two", LevelOther);
+                                 fs::create_directories(d / "sounds/freedesktop/stereo");
+                             },
+                             "::one:{}/nowhere:{}/two", LevelOther},
+                    BellCase{"an unplayable bell leaves it to the next",
+                             [](const fs::path& d) {
+                                 fs::create_directories(BellPath(d / "one").parent_path());
+                                 testwav::WriteBytes(BellPath(d / "one"), "garbage");
+                                 WriteBell(d / "two", LevelOther);
+                             },
+                             "{}/one:{}/two", LevelOther},
+                    BellCase{"no bell anywhere is silence", [](const fs::path&) {}, "{}/one:{}/two",
+                             std::nullopt}));
 
 TEST_F(SdlSound, AMissingFileWithoutABellStillCutsOffTheSoundPlaying) {
     testwav::WriteLevel(file("long.wav"), LevelA, 3000);
@@ -466,10 +464,10 @@ TEST(Windows1252ToUtf8, MapsEveryKindOfByte) {
         {"\xe4\xf6\xfc\xdf", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f"}, // äöüß
         {"\xa0", "\xc2\xa0"},
         {"\xff", "\xc3\xbf"},
-        {"\x80", "\xe2\x82\xac"},  // €
-        {"\x8a", "\xc5\xa0"},      // Š
-        {"\x9f", "\xc5\xb8"},      // Ÿ
-        {"\x99", "\xe2\x84\xa2"},  // ™
+        {"\x80", "\xe2\x82\xac"}, // €
+        {"\x8a", "\xc5\xa0"},     // Š
+        {"\x9f", "\xc5\xb8"},     // Ÿ
+        {"\x99", "\xe2\x84\xa2"}, // ™
         {"\x81\x8d\x8f\x90\x9d", "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"},
         {"", ""},
     };

@@ -15,14 +15,14 @@ struct Recorder {
 };
 
 class RecordingSound : public platform::SoundService {
-public:
+  public:
     explicit RecordingSound(Recorder& r, bool result = true) : r_(r), result_(result) {}
     bool play(const char* fileName) override {
         r_.log.push_back("play " + std::string(fileName));
         return result_;
     }
 
-private:
+  private:
     Recorder& r_;
     bool result_;
 };
@@ -98,8 +98,8 @@ TEST_P(WavePause, IsHandedOnUnchangedWhetherOrNotTheSoundPlayed) {
     Recorder r;
     RecordingSound sound(r, GetParam().played);
     pacing::Wave(sound, RecordingDelay(r), "boo", GetParam().pauseMs);
-    EXPECT_EQ(r.log, (std::vector<std::string>{
-                         "play boo.wav", "delay " + std::to_string(GetParam().pauseMs)}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"play boo.wav",
+                                               "delay " + std::to_string(GetParam().pauseMs)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, WavePause,
@@ -124,8 +124,7 @@ TEST(Wave, ACueStartedInsideThePauseCutsInBeforeTheOuterPauseEnds) {
     r.log.push_back("returned");
     EXPECT_EQ(r.log, (std::vector<std::string>{"play hiscore.wav", "delay 5000 begins",
                                                "play laser.wav", "delay 1000 begins",
-                                               "delay 1000 ends", "delay 5000 ends",
-                                               "returned"}));
+                                               "delay 1000 ends", "delay 5000 ends", "returned"}));
 }
 
 } // namespace

@@ -31,7 +31,7 @@ struct Cue {
 };
 
 class RecordingSound : public platform::SoundService {
-public:
+  public:
     explicit RecordingSound(VirtualClock& clock) : clock_(clock) {}
     bool play(const char* fileName) override {
         played.push_back({clock_.ms(), fileName});
@@ -42,7 +42,7 @@ public:
     platform::SoundService* forward = nullptr;
     std::vector<std::string> files() const;
 
-private:
+  private:
     VirtualClock& clock_;
 };
 
@@ -54,7 +54,7 @@ struct Box {
 };
 
 class RecordingDialogs : public platform::Dialogs {
-public:
+  public:
     explicit RecordingDialogs(VirtualClock& clock) : clock_(clock) {}
     void information(const QString& text) override { show("information", text); }
     void errorBox(const QString& text) override { show("error", text); }
@@ -63,7 +63,7 @@ public:
     int64_t openFor = 0;                 // virtual ms each box stays open
     std::function<QString()> statusText; // read while a box is open
 
-private:
+  private:
     void show(const char* kind, const QString& text);
     VirtualClock& clock_;
 };
@@ -77,7 +77,7 @@ struct HelpRequest {
 };
 
 class RecordingHelp : public platform::HelpService {
-public:
+  public:
     explicit RecordingHelp(VirtualClock& clock) : clock_(clock) {}
     void help(QWidget* owner, const QString& file, int command, int data) override {
         requests.push_back({owner, file, command, data, clock_.ms()});
@@ -89,13 +89,13 @@ public:
     // When set, every request also goes to this service (the real viewer, say).
     platform::HelpService* forward = nullptr;
 
-private:
+  private:
     VirtualClock& clock_;
 };
 
 // Yields the digits of the chosen secrets, game after game.
 class ChosenSecrets : public game::Generator {
-public:
+  public:
     std::vector<int32_t> digits{1, 3, 4};
     void reseedFromClock() override {}
     int32_t drawBelow9() override {
@@ -103,13 +103,13 @@ public:
         return d - 1;
     }
 
-private:
+  private:
     size_t next_ = 0;
 };
 
 // A folder of small, distinct run-time pictures, made the current directory.
 class PictureFolder {
-public:
+  public:
     PictureFolder();
     ~PictureFolder();
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -119,13 +119,13 @@ public:
     // "x", "N0" ... "N9" as the files were written; the window must show exactly these.
     static QImage picture(const QString& stem);
 
-private:
+  private:
     QTemporaryDir dir_;
     QString previous_;
 };
 
 class GameWindow {
-public:
+  public:
     GameWindow();
     ~GameWindow();
 
@@ -169,6 +169,6 @@ public:
 
     PictureFolder pictures;
 
-private:
+  private:
     int64_t start_ = 0;
 };

@@ -12,7 +12,7 @@
 #include <map>
 
 class VirtualClock : public platform::Ticks {
-public:
+  public:
     uint32_t now() override { return static_cast<uint32_t>(ms_); }
     int64_t ms() const { return ms_; }
     void advanceTo(int64_t ms) {
@@ -22,18 +22,20 @@ public:
     }
     void advanceBy(int64_t ms) { advanceTo(ms_ + ms); }
 
-private:
+  private:
     int64_t ms_ = 1'000'000;
 };
 
 class ScriptedPump : public platform::EventPump {
-public:
+  public:
     ScriptedPump(VirtualClock& clock, platform::LoopState& loop) : clock_(clock), loop_(loop) {}
 
     // Runs the action at the given virtual time (ms since the clock's start reading), or at
     // once if that time has passed, in order of scheduling among equal times.
     void at(int64_t ms, std::function<void()> action);
-    void after(int64_t delay, std::function<void()> action) { at(clock_.ms() + delay, std::move(action)); }
+    void after(int64_t delay, std::function<void()> action) {
+        at(clock_.ms() + delay, std::move(action));
+    }
     bool idle() const { return script_.empty(); }
 
     // Handles the pending Qt events, then the next scripted input due before the wait is
@@ -46,7 +48,7 @@ public:
     int maxPauseDepth() const { return maxDepth_; }
     int polls() const { return polls_; }
 
-private:
+  private:
     VirtualClock& clock_;
     platform::LoopState& loop_;
     std::multimap<int64_t, std::function<void()>> script_;
