@@ -128,8 +128,8 @@ class X {
         return out;
     }
 
-    // Presses and releases a button at a point of the window, as a user would; returns when
-    // the server has taken the press. The pointer gets there first and rests a moment, as a
+    // Presses and releases a button at a point of the window, as a user would; returns the
+    // time the press was sent. The pointer gets there first and rests a moment, as a
     // hand's would, so hover effects of what it left are not counted against the press.
     Clock::time_point press(xcb_window_t win, int x, int y, std::chrono::milliseconds rest = 0ms) {
         auto* t = xcb_translate_coordinates_reply(
@@ -143,9 +143,11 @@ class X {
         xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, rx, ry, 0);
         sync();
         std::this_thread::sleep_for(rest);
+        // Stamped as it is sent: the program may have handled the press before the server
+        // answers the sync after it.
+        const auto at = Clock::now();
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
         sync();
-        const auto at = Clock::now();
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
         sync();
         return at;
@@ -422,12 +424,15 @@ void TimePress(X& x, xcb_window_t win, int dial, Opens& opens, const Setup& s, F
         }
         std::this_thread::sleep_for(100us);
     }
-    if (const auto opened = opens.opened("N1.bmp")) {
+    const auto opened = opens.opened("N1.bmp");
+    if (opened) {
         f.handler.add(Ms(*opened - at));
     }
     if (shown) {
         f.picture.add(*shown);
     }
+    std::fprintf(stderr, "bench: press on dial %d: handler %.2f ms, picture %.2f ms\n", dial,
+                 opened ? Ms(*opened - at) : -1.0, shown ? *shown : -1.0);
 }
 
 std::string MakeFolder(const Setup& s) {
