@@ -1,25 +1,20 @@
 #!/usr/bin/env bash
-# Runs a command on a private Xvfb display; exits 77 (skipped) when Xvfb or xdotool is absent.
+# Runs a command on an X display of its own; Xvfb picks a free display number itself, so
+# several of these can run at once. Exits 77 (skipped) when Xvfb or xdotool is absent.
 set -u
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed (Debian package: ${tool,,} / xvfb)" >&2
+        echo "skipped: $tool is not installed (Debian packages: xvfb, xdotool)" >&2
         exit 77
     fi
 done
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 200); do
+    [ -s "$tmp/display" ] && break
     sleep 0.05
 done
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$@"
+[ -s "$tmp/display" ] || { echo "Xvfb did not start:" >&2; cat "$tmp/log" >&2; exit 1; }
+DISPLAY=:$(head -n1 "$tmp/display") QT_QPA_PLATFORM=xcb "$@"
