@@ -8,7 +8,7 @@ KRIMPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev qt6-wayland libsdl2-mixer-dev sound-theme-freedesktop
-    fonts-dejavu-core libgtest-dev libgmock-dev
+    libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev
 )
 
 # Installs the named Debian packages that are missing: directly as root, else through sudo.

@@ -4,6 +4,7 @@
 #include "main/tform1.h"
 #include "platform/application.h"
 #include "platform/clock_generator.h"
+#include "platform/font_warm_up.h"
 #include "platform/handler_guard.h"
 #include "platform/help_viewer.h"
 #include "platform/input_gate.h"
@@ -60,7 +61,9 @@ class IconAfterFirstFrame : public QObject {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 
     platform::LoopState loop([] { QCoreApplication::exit(0); });
