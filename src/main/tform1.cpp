@@ -27,6 +27,12 @@ const QString Raten = QStringLiteral("&Raten");
 TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), state_(state), services_(services) {
     InitFormResources();
+    // The font first, so that the controls are laid out once and in the one font the window
+    // draws with.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
     ui_->setupUi(this);
     Image1 = ui_->Image1;
     StatusBar1 = ui_->StatusBar1;
@@ -38,14 +44,10 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     BitBtn3 = ui_->BitBtn3;
     Image5 = ui_->Image5;
 
-    // Settings a .ui form cannot express: the frame's buttons, the colours, the font.
+    // Settings a .ui form cannot express: the frame's buttons, the colours.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
     QPalette yellow = ui_->canvas->palette();
     yellow.setColor(QPalette::Window, QColor(255, 255, 0));
     ui_->scrollArea->viewport()->setPalette(yellow);
