@@ -1,5 +1,7 @@
 #include "platform/bitmap_button.h"
 
+#include "platform/picture_load.h"
+
 #include <QBitmap>
 #include <QPainter>
 #include <QStyle>
@@ -56,6 +58,11 @@ void BitmapButton::setGlyph(const QPixmap& glyph) {
     contentChanged();
 }
 
+void BitmapButton::setGlyphResource(const QString& name) {
+    glyphResource_ = name;
+    setGlyph(QPixmap::fromImage(ReadBitmapResource(name)));
+}
+
 void BitmapButton::setNumGlyphs(int count) {
     numGlyphs_ = qMax(1, count);
     contentChanged();
@@ -80,7 +87,7 @@ void BitmapButton::setKind(Kind kind) {
     kind_ = kind;
     if (kind == Help) {
         setText(QString::fromLatin1(HelpCaption));
-        setGlyph(QPixmap(QString::fromLatin1(HelpGlyphResource)));
+        setGlyphResource(QString::fromLatin1(HelpGlyphResource));
         setNumGlyphs(2);
     }
 }

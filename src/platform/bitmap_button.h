@@ -12,7 +12,8 @@ class BitmapButton : public QAbstractButton {
     Q_OBJECT
     // Redeclared so that setting the caption by property name skips the mnemonic shortcut too.
     Q_PROPERTY(QString text READ text WRITE setText)
-    Q_PROPERTY(QPixmap glyph READ glyph WRITE setGlyph)
+    // The form names its glyphs: BMPs among the program's resources.
+    Q_PROPERTY(QString glyphResource READ glyphResource WRITE setGlyphResource)
     Q_PROPERTY(int numGlyphs READ numGlyphs WRITE setNumGlyphs)
     Q_PROPERTY(int margin READ margin WRITE setMargin)
     Q_PROPERTY(int spacing READ spacing WRITE setSpacing)
@@ -39,6 +40,8 @@ class BitmapButton : public QAbstractButton {
     // while disabled. The colour of the bottom-left pixel is transparent.
     QPixmap glyph() const { return glyph_; }
     void setGlyph(const QPixmap& glyph);
+    QString glyphResource() const { return glyphResource_; }
+    void setGlyphResource(const QString& name);
     int numGlyphs() const { return numGlyphs_; }
     void setNumGlyphs(int count);
 
@@ -82,6 +85,7 @@ class BitmapButton : public QAbstractButton {
     void contentChanged();
 
     QPixmap glyph_;
+    QString glyphResource_;
     QPixmap maskedGlyph_;
     int numGlyphs_ = 1;
     int margin_ = -1;

@@ -40,12 +40,9 @@ void PictureControl::setImage(const QImage& image) {
     update();
 }
 
-QPixmap PictureControl::picture() const {
-    return QPixmap::fromImage(image_);
-}
-
-void PictureControl::setPicture(const QPixmap& picture) {
-    setImage(picture.toImage());
+void PictureControl::setPictureResource(const QString& name) {
+    pictureResource_ = name;
+    setImage(ReadBitmapResource(name));
 }
 
 void PictureControl::loadFromFile(const QString& fileName) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 namespace platform {
@@ -12,7 +12,8 @@ enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
 class PictureControl : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+    // The form names its pictures: BMPs among the program's resources.
+    Q_PROPERTY(QString pictureResource READ pictureResource WRITE setPictureResource)
     Q_PROPERTY(bool dial READ isDial WRITE setDial)
 
   public:
@@ -21,8 +22,8 @@ class PictureControl : public QWidget {
     QImage image() const { return image_; }
     void setImage(const QImage& image);
 
-    QPixmap picture() const;
-    void setPicture(const QPixmap& picture);
+    QString pictureResource() const { return pictureResource_; }
+    void setPictureResource(const QString& name);
 
     // Replaces the picture by the file's; on a ToolkitError the old picture stays.
     void loadFromFile(const QString& fileName);
@@ -51,6 +52,7 @@ class PictureControl : public QWidget {
     void press(QMouseEvent* event);
 
     QImage image_;
+    QString pictureResource_;
     bool dial_ = false;
     QString accessibleValue_;
 };

@@ -49,6 +49,12 @@ QImage DecodeBitmap(QByteArray bytes) {
 
 } // namespace
 
+QImage ReadBitmapResource(const QString& name) {
+    QImageReader reader(name, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QImage LoadPicture(const QString& fileName) {
     const QString extension = Extension(fileName);
     if (extension.compare(QLatin1String(".bmp"), Qt::CaseInsensitive) != 0) {

@@ -1,5 +1,7 @@
 #include "support/game_window.h"
 
+#include "platform/picture_load.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -125,7 +127,7 @@ std::string GameWindow::shows(const platform::PictureControl* dial) const {
     if (image.isNull()) {
         return "empty";
     }
-    if (image == QPixmap(QStringLiteral(":/form/plate.bmp")).toImage()) {
+    if (image == platform::ReadBitmapResource(QStringLiteral(":/form/plate.bmp"))) {
         return "plate";
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

@@ -1,0 +1,74 @@
+// What the window does before its first frame decides how fast the game starts. Each check
+// runs in a process of its own (this one), since whatever ran before would have loaded it.
+#include "main/tform1.h"
+#include "platform/application.h"
+#include "platform/clock_generator.h"
+#include "platform/handler_guard.h"
+#include "platform/help_viewer.h"
+#include "platform/loop_state.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_dialogs.h"
+#include "platform/sdl_sound_service.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The shared objects of Qt's image plugins now mapped into this process.
+std::vector<std::string> MappedImagePlugins() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+    std::vector<std::string> found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/imageformats/");
+        if (at >= 0) {
+            const std::string path = line.mid(line.indexOf('/')).toStdString();
+            if (std::find(found.begin(), found.end(), path) == found.end()) {
+                found.push_back(path);
+            }
+        }
+    }
+    return found;
+}
+
+// The plugins (SVG, JPEG...) cost about 3 ms to load, and the window's own pictures are all
+// BMPs, which Qt reads itself.
+TEST(StartUp, TheWindowDrawsItsFirstFrameWithoutLoadingAnImagePlugin) {
+    platform::LoopState loop([] {});
+    platform::QtTicks ticks;
+    platform::QtEventPump pump(loop);
+    platform::SdlSoundService sound;
+    platform::ClockGenerator random;
+    platform::QtDialogs dialogs;
+    platform::HandlerGuard guard(loop, dialogs);
+    platform::HelpViewer helpViewer;
+    platform::Application application(helpViewer);
+    game::GameState state;
+    const Services services{ticks, pump, sound, random, dialogs, guard, loop, application};
+
+    TForm1 form(state, services);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QImage frame = form.grab().toImage();
+    // The pictures are there: the plate's top-left pixel sits in the first dial.
+    const QPoint dial = form.Image1->mapTo(&form, QPoint(0, 0));
+    EXPECT_EQ(frame.pixelColor(dial), form.Image1->image().pixelColor(0, 0));
+    EXPECT_FALSE(form.Image1->image().isNull());
+    EXPECT_FALSE(form.BitBtn2->glyph().isNull());
+
+    std::string plugins;
+    for (const std::string& path : MappedImagePlugins()) {
+        plugins += path + " ";
+    }
+    EXPECT_EQ(plugins, "");
+}
+
+} // namespace
