@@ -558,10 +558,11 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
     fs::remove_all(dir);
 }
 
-// The bare window with one line of text: first frame only, against the look of a warm-up.
-void TextSession(X& x, const Setup& s, Samples& frame, std::vector<uint32_t>* learn) {
+// The bare window with one line of text and, as the other bare runs, SDL audio open: first
+// frame and memory, against the look of a warm-up.
+void TextSession(X& x, const Setup& s, Samples& frame, Samples& rss, std::vector<uint32_t>* learn) {
     const std::string dir = MakeFolder(s);
-    const Child c = Spawn(s.bare, {"--text"}, dir);
+    const Child c = Spawn(s.bare, {"--text", "--sdl-ms", "2500"}, dir);
     if (learn != nullptr) {
         std::this_thread::sleep_for(1500ms);
         if (const xcb_window_t win = x.find(W, H); win != 0) {
@@ -570,6 +571,10 @@ void TextSession(X& x, const Setup& s, Samples& frame, std::vector<uint32_t>* le
     } else if (const auto [win, ms] = FirstFrame(x, c, Expect(0, 0, W, H, s.textLook));
                win != 0 && ms >= 0) {
         frame.add(ms);
+        if (!frameOnly) {
+            SleepUntil(c.exec + 2s);
+            rss.add(RssMb(c.pid));
+        }
     }
     End(c);
     fs::remove_all(dir);
@@ -666,13 +671,13 @@ int main(int argc, char** argv) {
     // A warm-up of each (caches, the game's settled look), then the runs, turn about.
     GameSession(x, s, game, true, &s.gameLook);
     BareSession(x, s, bare);
-    TextSession(x, s, bare.frame, &s.textLook);
+    Samples textFrame, textRss;
+    TextSession(x, s, textFrame, textRss, &s.textLook);
     bare = Figures{};
-    Samples textFrame;
     for (int i = 0; i < runs; ++i) {
         std::fprintf(stderr, "bench: run %d of %d\n", i + 1, runs);
         BareSession(x, s, bare);
-        TextSession(x, s, textFrame, nullptr);
+        TextSession(x, s, textFrame, textRss, nullptr);
         GameSession(x, s, game, false, nullptr);
     }
 
@@ -715,6 +720,7 @@ int main(int argc, char** argv) {
     Row("  the same, bare with one line of text", game.frame, textFrame, "%.1f", "-", true);
     Row("RSS 2 s after exec (MB; bare: SDL open)", game.rss, bare.rss, "%.1f", "<= 1.2x bare",
         game.rss.median() <= 1.2 * bare.rss.median());
+    Row("  the same, bare with one line of text", game.rss, textRss, "%.1f", "-", true);
     Row("RSS, both with SDL audio open (MB)", game.rssOpen, bare.rssOpen, "%.1f", "<= 1.2x bare",
         game.rssOpen.median() <= 1.2 * bare.rssOpen.median());
     Row("press to handler (ms)", game.handler, bare.handler, "%.2f", "<= 2 ms",
