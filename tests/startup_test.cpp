@@ -1,14 +1,7 @@
-// What the window does before its first frame decides how fast the game starts. Each check
-// runs in a process of its own (this one), since whatever ran before would have loaded it.
+// What the window does before its first frame decides how fast the game starts. This test has
+// a process of its own: anything run before it could already have loaded what it looks for.
+#include "main/program_services.h"
 #include "main/tform1.h"
-#include "platform/application.h"
-#include "platform/clock_generator.h"
-#include "platform/handler_guard.h"
-#include "platform/help_viewer.h"
-#include "platform/loop_state.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_dialogs.h"
-#include "platform/sdl_sound_service.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,19 +35,9 @@ std::vector<std::string> MappedImagePlugins() {
 // The plugins (SVG, JPEG...) cost about 3 ms to load, and the window's own pictures are all
 // BMPs, which Qt reads itself.
 TEST(StartUp, TheWindowDrawsItsFirstFrameWithoutLoadingAnImagePlugin) {
-    platform::LoopState loop([] {});
-    platform::QtTicks ticks;
-    platform::QtEventPump pump(loop);
-    platform::SdlSoundService sound;
-    platform::ClockGenerator random;
-    platform::QtDialogs dialogs;
-    platform::HandlerGuard guard(loop, dialogs);
-    platform::HelpViewer helpViewer;
-    platform::Application application(helpViewer);
+    ProgramServices program([] {});
     game::GameState state;
-    const Services services{ticks, pump, sound, random, dialogs, guard, loop, application};
-
-    TForm1 form(state, services);
+    TForm1 form(state, program.services());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QImage frame = form.grab().toImage();

@@ -1,17 +1,9 @@
 // The program's entry: sets up the application object, opens the window and runs the loop.
 #include "game/game_state.h"
-#include "main/services.h"
+#include "main/program_services.h"
 #include "main/tform1.h"
-#include "platform/application.h"
-#include "platform/clock_generator.h"
 #include "platform/font_warm_up.h"
-#include "platform/handler_guard.h"
-#include "platform/help_viewer.h"
 #include "platform/input_gate.h"
-#include "platform/loop_state.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_dialogs.h"
-#include "platform/sdl_sound_service.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>
@@ -66,24 +58,14 @@ int main(int argc, char** argv) {
     fonts.wait();
     QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 
-    platform::LoopState loop([] { QCoreApplication::exit(0); });
-    platform::InputGate gate(loop);
+    ProgramServices program([] { QCoreApplication::exit(0); });
+    platform::InputGate gate(program.loop);
     app.installEventFilter(&gate);
-    platform::QtTicks ticks;
-    platform::QtEventPump pump(loop);
-    platform::SdlSoundService sound;
-    platform::ClockGenerator random;
-    platform::QtDialogs dialogs;
-    platform::HandlerGuard guard(loop, dialogs);
-    platform::HelpViewer helpViewer;
-    platform::Application application(helpViewer);
+    program.application.setTitle(QStringLiteral("Krimpo Version 1.0"));
+    program.application.setHelpFile(QStringLiteral("krimpo.hlp"));
 
-    application.setTitle(QStringLiteral("Krimpo Version 1.0"));
-    application.setHelpFile(QStringLiteral("krimpo.hlp"));
-
-    const Services services{ticks, pump, sound, random, dialogs, guard, loop, application};
-    TForm1 form(gameState, services);
-    application.setMainWindow(&form);
+    TForm1 form(gameState, program.services());
+    program.application.setMainWindow(&form);
     gate.gate(&form);
     platform::TerminationSignals terminationSignals([&form] { form.close(); });
 

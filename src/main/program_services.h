@@ -1,0 +1,33 @@
+// The real services behind the window, wired as the program runs them; a test that must see
+// the program's own start-up builds the same set.
+#pragma once
+
+#include "main/services.h"
+#include "platform/application.h"
+#include "platform/clock_generator.h"
+#include "platform/handler_guard.h"
+#include "platform/help_viewer.h"
+#include "platform/loop_state.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_dialogs.h"
+#include "platform/sdl_sound_service.h"
+
+#include <functional>
+#include <utility>
+
+struct ProgramServices {
+    // quit: what ends the program once no handler or pause runs any more.
+    explicit ProgramServices(std::function<void()> quit) : loop(std::move(quit)) {}
+
+    platform::LoopState loop;
+    platform::QtTicks ticks;
+    platform::QtEventPump pump{loop};
+    platform::SdlSoundService sound;
+    platform::ClockGenerator random;
+    platform::QtDialogs dialogs;
+    platform::HandlerGuard guard{loop, dialogs};
+    platform::HelpViewer helpViewer;
+    platform::Application application{helpViewer};
+
+    Services services() { return {ticks, pump, sound, random, dialogs, guard, loop, application}; }
+};
