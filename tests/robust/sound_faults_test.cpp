@@ -127,9 +127,10 @@ class SoundFaults : public ::testing::Test {
     void pumpFor(std::chrono::milliseconds length) { delay_(static_cast<int32_t>(length.count())); }
 
     // The pause is the same whatever the sound did: at least its length, and not much more.
+    // Ticks are whole milliseconds, so on the real clock a pause may end up to 1 ms early.
     static void ExpectPause(const Timed& t, int32_t pauseMs) {
         EXPECT_LT(t.call, 200ms) << "the play call held the game";
-        EXPECT_GE(t.whole.count(), pauseMs);
+        EXPECT_GE(t.whole.count(), pauseMs - 1);
         EXPECT_LT(t.whole.count(), pauseMs + 150) << "the pause stretched";
     }
 
