@@ -4,11 +4,13 @@
 #include "main/tform1.h"
 #include "platform/font_warm_up.h"
 #include "platform/input_gate.h"
+#include "platform/picture_load.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,17 +20,19 @@ namespace {
 game::GameState gameState;
 
 QIcon ProgramIcon() {
-    QIcon icon(QStringLiteral(":/form/krimpo.ico"));
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(
+        platform::ReadImageResource(QStringLiteral(":/form/krimpo.ico"), "ico")));
     for (int size : {48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/form/krimpo-%1.png").arg(size));
+        icon.addPixmap(QPixmap::fromImage(
+            platform::ReadImageResource(QStringLiteral(":/form/krimpo-%1.png").arg(size), "png")));
     }
     return icon;
 }
 
 // Sets the program's icon once the window has drawn itself for the first time. Reading the
-// icon's five files (which also makes Qt load every image-format plugin) and sending them to
-// the window system took about 11 ms, a sixth of the time to the first frame; the window
-// manager takes the icon just as well a moment later.
+// icon's five files and sending them to the window system took about 11 ms, a sixth of the
+// time to the first frame; the window manager takes the icon just as well a moment later.
 class IconAfterFirstFrame : public QObject {
   public:
     explicit IconAfterFirstFrame(QWindow* window) : QObject(window) {

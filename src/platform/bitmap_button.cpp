@@ -60,7 +60,7 @@ void BitmapButton::setGlyph(const QPixmap& glyph) {
 
 void BitmapButton::setGlyphResource(const QString& name) {
     glyphResource_ = name;
-    setGlyph(QPixmap::fromImage(ReadBitmapResource(name)));
+    setGlyph(QPixmap::fromImage(ReadImageResource(name, "bmp")));
 }
 
 void BitmapButton::setNumGlyphs(int count) {

@@ -42,7 +42,7 @@ void PictureControl::setImage(const QImage& image) {
 
 void PictureControl::setPictureResource(const QString& name) {
     pictureResource_ = name;
-    setImage(ReadBitmapResource(name));
+    setImage(ReadImageResource(name, "bmp"));
 }
 
 void PictureControl::loadFromFile(const QString& fileName) {

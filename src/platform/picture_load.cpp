@@ -49,8 +49,8 @@ QImage DecodeBitmap(QByteArray bytes) {
 
 } // namespace
 
-QImage ReadBitmapResource(const QString& name) {
-    QImageReader reader(name, "bmp");
+QImage ReadImageResource(const QString& name, const char* format) {
+    QImageReader reader(name, format);
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }

@@ -18,9 +18,10 @@ inline constexpr int PictureAllocationLimitMb = 64;
 // The name is used as given: a bare name is looked up in the current directory.
 QImage LoadPicture(const QString& fileName);
 
-// A BMP among the program's own resources, read by Qt's BMP reader alone; null if it is
-// missing or broken. Letting Qt guess the format (as QPixmap(name) does) makes it load every
-// image plugin first, about 3 ms before the window's first frame.
-QImage ReadBitmapResource(const QString& name);
+// A picture among the program's own resources, read by the reader of the named format alone
+// ("bmp", "png", "ico"); null if it is missing or broken. Letting Qt guess the format (as
+// QPixmap(name) does), or even naming it, makes Qt load every image plugin first (SVG, JPEG,
+// ...), about 3 ms before the window's first frame and 0.3 MB that the game never uses.
+QImage ReadImageResource(const QString& name, const char* format);
 
 } // namespace platform

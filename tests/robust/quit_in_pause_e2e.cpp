@@ -4,6 +4,7 @@
 #include "robust/real_program.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -203,6 +204,19 @@ TEST(RealProgramIcon, TheWindowGetsItsIconSoonAfterItIsShown) {
         EXPECT_TRUE(icon.contains(QLatin1String(size)))
             << size << " missing from " << icon.left(200).toStdString();
     }
+    // Reading it took only the ICO reader: Qt's others (SVG, JPEG, GIF) are not loaded.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.process().processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QStringList plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (path.contains(QLatin1String("/imageformats/")) && !plugins.contains(path)) {
+            plugins << path;
+        }
+    }
+    EXPECT_EQ(plugins.size(), 1) << plugins.join(u' ').toStdString();
+    EXPECT_TRUE(plugins.isEmpty() || plugins.first().endsWith(QLatin1String("/libqico.so")))
+        << plugins.join(u' ').toStdString();
 }
 
 } // namespace

@@ -127,7 +127,7 @@ std::string GameWindow::shows(const platform::PictureControl* dial) const {
     if (image.isNull()) {
         return "empty";
     }
-    if (image == platform::ReadBitmapResource(QStringLiteral(":/form/plate.bmp"))) {
+    if (image == platform::ReadImageResource(QStringLiteral(":/form/plate.bmp"), "bmp")) {
         return "plate";
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
