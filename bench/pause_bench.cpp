@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         {1, 200}, {2, 200}, {500, 20}, {1000, 10}, {5000, 4}};
     double worstPump = 0;
     double worstTimer = 0;
+    std::vector<double> allPump, allTimer;
     for (auto [length, runs] : lengths) {
         for (const bool timer : {false, true}) {
             std::vector<double> overrun;
@@ -93,16 +94,28 @@ int main(int argc, char** argv) {
             }
             const double p99 = Percentile(overrun, 0.99);
             (timer ? worstTimer : worstPump) = std::max(timer ? worstTimer : worstPump, p99);
+            auto& all = timer ? allTimer : allPump;
+            all.insert(all.end(), overrun.begin(), overrun.end());
             std::printf("%-22s %-10d %6d %10.3f %10.3f %10.3f %10.3f\n",
                         timer ? "QTimer (reference)" : "sleeping pump", length, runs,
                         *std::min_element(overrun.begin(), overrun.end()), Percentile(overrun, 0.5),
                         p99, *std::max_element(overrun.begin(), overrun.end()));
         }
     }
+    for (const bool timer : {false, true}) {
+        const auto& all = timer ? allTimer : allPump;
+        std::printf("%-22s %-10s %6zu %10.3f %10.3f %10.3f %10.3f\n",
+                    timer ? "QTimer (reference)" : "sleeping pump", "all", all.size(),
+                    *std::min_element(all.begin(), all.end()), Percentile(all, 0.5),
+                    Percentile(all, 0.99), *std::max_element(all.begin(), all.end()));
+    }
     std::printf("(overrun = measured length - requested length; whole-millisecond ticks let a\n"
-                " pause end up to 1 ms early in real time)\n");
-    // The worst p99 over the lengths, for bench/run's table.
-    std::printf("summary: overrun p99 ms: sleeping pump %.3f, QTimer %.3f\n", worstPump,
+                " pause end up to 1 ms early in real time. With 10 or 4 runs a length's p99 is\n"
+                " its worst run.)\n");
+    // For bench/run's table: the p99 of all pauses together, and the worst p99 of a length.
+    std::printf("summary: overrun p99 ms: sleeping pump %.3f, QTimer %.3f\n",
+                Percentile(allPump, 0.99), Percentile(allTimer, 0.99));
+    std::printf("summary: worst p99 of a length ms: sleeping pump %.3f, QTimer %.3f\n", worstPump,
                 worstTimer);
     return 0;
 }

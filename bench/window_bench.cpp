@@ -691,20 +691,26 @@ int main(int argc, char** argv) {
     }
     // The pause's overrun, from pause_bench in the same server.
     std::string pauseTable;
-    double overrunP99 = -1, timerP99 = -1;
+    double overrunP99 = -1, timerP99 = -1, worstOverrunP99 = -1, worstTimerP99 = -1;
     if (FILE* p = popen((s.pauseBench + " 2>/dev/null").c_str(), "r")) {
         char line[512];
         while (std::fgets(line, sizeof line, p) != nullptr) {
             pauseTable += line;
             std::sscanf(line, "summary: overrun p99 ms: sleeping pump %lf, QTimer %lf", &overrunP99,
                         &timerP99);
+            std::sscanf(line, "summary: worst p99 of a length ms: sleeping pump %lf, QTimer %lf",
+                        &worstOverrunP99, &worstTimerP99);
         }
         pclose(p);
     }
-    Samples overrun, timer;
+    Samples overrun, timer, worstOverrun, worstTimer;
     if (overrunP99 >= 0) {
         overrun.add(overrunP99);
         timer.add(timerP99);
+    }
+    if (worstOverrunP99 >= 0) {
+        worstOverrun.add(worstOverrunP99);
+        worstTimer.add(worstTimerP99);
     }
 
     std::printf("\nKrimpo against a bare Qt window (%dx%d, yellow), under Xvfb; median of %d runs "
@@ -736,6 +742,7 @@ int main(int argc, char** argv) {
         true);
     Row("pause overrun p99 (ms; bare: QTimer)", overrun, timer, "%.3f", "<= 1.5 ms",
         overrunP99 >= 0 && overrunP99 <= 1.5);
+    Row("  the worst p99 of one length", worstOverrun, worstTimer, "%.3f", "-", true);
     std::printf("\nmedians; worst of the %zu presses: press to handler %.2f ms, press to picture "
                 "%.2f ms (game); %.2f, %.2f (bare)\n",
                 game.handler.v.size(), game.handler.max(), game.picture.max(), bare.handler.max(),
