@@ -6,6 +6,7 @@
 #include "platform/qt_clock.h"
 #include "platform/sdl_sound_service.h"
 #include "sound/test_wav.h"
+#include "support/scoped_env.h"
 
 #include <SDL.h>
 
@@ -31,29 +32,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 bool serverImpossible = false;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name); old != nullptr) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Ends the process with a message when the test gets stuck, rather than at ctest's limit.
 class Watchdog {

@@ -1,6 +1,7 @@
 // The SDL sound service on SDL's dummy and disk drivers, with the files the tests write.
 #include "platform/sdl_sound_service.h"
 #include "platform/text_codec.h"
+#include "support/scoped_env.h"
 #include "test_wav.h"
 
 #include <SDL.h>
@@ -98,29 +99,6 @@ class MixTap {
 
     std::mutex mutex_;
     Heard heard_;
-};
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name); old != nullptr) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 fs::path BellPath(const fs::path& dataDir, const char* ext = ".wav") {
