@@ -205,6 +205,16 @@ void End(const Child& c) {
     waitpid(c.pid, nullptr, 0);
 }
 
+// Ends a session's program and removes its folder, however the session returns.
+struct SessionEnd {
+    const Child& c;
+    const std::string& dir;
+    ~SessionEnd() {
+        End(c);
+        fs::remove_all(dir);
+    }
+};
+
 double RssMb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -451,6 +461,7 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
     const std::string dir = MakeFolder(s);
     Opens opens(dir);
     const Child c = Spawn(s.game, {}, dir);
+    const SessionEnd end{c, dir};
     if (warmUp) {
         // Learn the settled look for the runs that count.
         std::this_thread::sleep_for(1500ms);
@@ -458,21 +469,15 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
         if (win != 0) {
             *look = x.grab(win, 0, 0, W, H);
         }
-        End(c);
-        fs::remove_all(dir);
         return;
     }
     const auto [win, frame] = FirstFrame(x, c, Expect(0, 0, W, H, s.gameLook));
     if (win == 0 || frame < 0) {
         std::fprintf(stderr, "bench: the game's window never showed its picture\n");
-        End(c);
-        fs::remove_all(dir);
         return;
     }
     f.frame.add(frame);
     if (frameOnly) {
-        End(c);
-        fs::remove_all(dir);
         return;
     }
     SleepUntil(c.exec + 2s);
@@ -510,8 +515,6 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
     f.rssOpen.add(RssMb(c.pid)); // the device is open: "hotclik" has just played
     if (!waitFor([](const game::GameState& g) { return g.AttemptNo == 1; }, 5s)) {
         std::fprintf(stderr, "bench: the start never finished\n");
-        End(c);
-        fs::remove_all(dir);
         return;
     }
     std::this_thread::sleep_for(200ms);
@@ -554,8 +557,6 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
             }
         }
     }
-    End(c);
-    fs::remove_all(dir);
 }
 
 // The bare window with one line of text and, as the other bare runs, SDL audio open: first
@@ -563,6 +564,7 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
 void TextSession(X& x, const Setup& s, Samples& frame, Samples& rss, std::vector<uint32_t>* learn) {
     const std::string dir = MakeFolder(s);
     const Child c = Spawn(s.bare, {"--text", "--sdl-ms", "2500"}, dir);
+    const SessionEnd end{c, dir};
     if (learn != nullptr) {
         std::this_thread::sleep_for(1500ms);
         if (const xcb_window_t win = x.find(W, H); win != 0) {
@@ -576,26 +578,21 @@ void TextSession(X& x, const Setup& s, Samples& frame, Samples& rss, std::vector
             rss.add(RssMb(c.pid));
         }
     }
-    End(c);
-    fs::remove_all(dir);
 }
 
 void BareSession(X& x, const Setup& s, Figures& f) {
     const std::string dir = MakeFolder(s);
     Opens opens(dir);
     const Child c = Spawn(s.bare, {"--sdl-ms", "2500"}, dir);
+    const SessionEnd end{c, dir};
     const auto [win, frame] =
         FirstFrame(x, c, Expect(0, 0, W, H, std::vector<uint32_t>(W * H, 0xFFFF00)));
     if (win == 0 || frame < 0) {
         std::fprintf(stderr, "bench: the bare window never showed\n");
-        End(c);
-        fs::remove_all(dir);
         return;
     }
     f.frame.add(frame);
     if (frameOnly) {
-        End(c);
-        fs::remove_all(dir);
         return;
     }
     SleepUntil(c.exec + 2s);
@@ -615,8 +612,6 @@ void BareSession(X& x, const Setup& s, Figures& f) {
     const Window more = Measure(c.pid, 4s);
     f.pauseCpu.add(more.cpuPercent);
     f.pauseWakeups.add(more.perSecond);
-    End(c);
-    fs::remove_all(dir);
 }
 
 std::string Cell(const Samples& s, const char* format) {
