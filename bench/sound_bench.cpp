@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -149,11 +150,9 @@ Wakeups MeasureWakeups(std::chrono::milliseconds window) {
     return w;
 }
 
-// Stamps the first loud buffer the mixer produces after arm().
-class MixStamp {
+// The time of the first loud buffer offered after arm(); buffers come from another thread.
+class LoudStamp {
   public:
-    MixStamp() { Mix_SetPostMix(&MixStamp::Listen, this); }
-    ~MixStamp() { Mix_SetPostMix(nullptr, nullptr); }
     void arm() {
         at_.store(0);
         armed_.store(true);
@@ -165,30 +164,42 @@ class MixStamp {
         }
         return Clock::time_point(Clock::duration(ns));
     }
-
-  private:
-    static void Listen(void* self, Uint8* stream, int len) {
-        auto* m = static_cast<MixStamp*>(self);
-        if (!m->armed_.load()) {
+    // Stamps the buffer with `at` if it is the first loud one since arm().
+    void offer(const int16_t* samples, size_t count, Clock::time_point at) {
+        if (!armed_.load()) {
             return;
         }
-        const auto* s = reinterpret_cast<const int16_t*>(stream);
-        for (int i = 0; i < len / 2; ++i) {
-            if (std::abs(s[i]) > Threshold) {
-                m->at_.store(Clock::now().time_since_epoch().count());
-                m->armed_.store(false);
+        for (size_t i = 0; i < count; ++i) {
+            if (std::abs(samples[i]) > Threshold) {
+                at_.store(at.time_since_epoch().count());
+                armed_.store(false);
                 return;
             }
         }
     }
+
+  private:
     std::atomic<bool> armed_{false};
     std::atomic<Clock::rep> at_{0};
+};
+
+// Stamps the first loud buffer the mixer produces after arm().
+class MixStamp : public LoudStamp {
+  public:
+    MixStamp() { Mix_SetPostMix(&MixStamp::Listen, this); }
+    ~MixStamp() { Mix_SetPostMix(nullptr, nullptr); }
+
+  private:
+    static void Listen(void* self, Uint8* stream, int len) {
+        static_cast<MixStamp*>(self)->offer(reinterpret_cast<const int16_t*>(stream),
+                                            static_cast<size_t>(len / 2), Clock::now());
+    }
 };
 
 #ifdef KRIMPO_BENCH_PULSE
 // Records the default sink's monitor in small fragments and stamps the first loud one after
 // arm(). Its thread wakes all the time, so it runs only while latency is measured.
-class MonitorStamp {
+class MonitorStamp : public LoudStamp {
   public:
     static std::unique_ptr<MonitorStamp> Open() {
         pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
@@ -210,17 +221,6 @@ class MonitorStamp {
         reader_.join();
         pa_simple_free(s_);
     }
-    void arm() {
-        at_.store(0);
-        armed_.store(true);
-    }
-    std::optional<Clock::time_point> stamp() const {
-        const auto ns = at_.load();
-        if (ns == 0) {
-            return std::nullopt;
-        }
-        return Clock::time_point(Clock::duration(ns));
-    }
 
   private:
     // 64 frames: 1.3 ms.
@@ -235,24 +235,12 @@ class MonitorStamp {
             if (pa_simple_read(s_, buffer, sizeof buffer, &error) < 0) {
                 return;
             }
-            const auto now = Clock::now();
-            if (!armed_.load()) {
-                continue;
-            }
-            for (const int16_t v : buffer) {
-                if (std::abs(v) > Threshold) {
-                    at_.store(now.time_since_epoch().count());
-                    armed_.store(false);
-                    break;
-                }
-            }
+            offer(buffer, std::size(buffer), Clock::now());
         }
     }
 
     pa_simple* s_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> armed_{false};
-    std::atomic<Clock::rep> at_{0};
     std::thread reader_;
 };
 #else
