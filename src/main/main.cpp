@@ -2,6 +2,7 @@
 #include "game/game_state.h"
 #include "main/program_services.h"
 #include "main/tform1.h"
+#include "platform/display_guard.h"
 #include "platform/font_warm_up.h"
 #include "platform/input_gate.h"
 #include "platform/picture_load.h"
@@ -58,7 +59,9 @@ class IconAfterFirstFrame : public QObject {
 
 int main(int argc, char** argv) {
     platform::FontWarmUp fonts;
+    platform::DisplayGuard display;
     QApplication app(argc, argv);
+    display.release();
     fonts.wait();
     QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 
