@@ -225,6 +225,21 @@ TEST(Install, CommandStartsTheProgramInTheDataFolder) {
     }
 }
 
+// The installed command started with no display at all, as from a text console: the
+// program's one line and exit code 1 come through the command unchanged.
+TEST(Install, CommandWithoutDisplaySaysSoInOneLine) {
+    const Installed usr(QStringLiteral("/usr"));
+    ASSERT_EQ(usr.run().code, 0) << usr.run().output.toStdString();
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    const Outcome r = Execute(usr.path(QStringLiteral("games/krimpo")), {}, env, QDir::tempPath());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output.toStdString(), "krimpo: no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+                                      "set); start the game from a desktop session\n");
+}
+
 // cpack -G DEB: the file name Debian tools expect, the section, and dependencies both from the
 // libraries and for what they load at run time.
 TEST(Package, DebianPackageNamesItsDependencies) {
