@@ -12,9 +12,11 @@ fi
 
 # What building and playing need (the sound theme gives the fallback bell, qt6-wayland the
 # native Wayland window); dpkg-dev and file let cpack work out the package's dependencies.
+# SDL_mixer's headers want either JACK's; left to choose, apt takes jack1's, which would
+# replace the jackd2 library every PipeWire desktop has.
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
-    qt6-base-dev qt6-wayland libsdl2-mixer-dev sound-theme-freedesktop
+    qt6-base-dev qt6-wayland libsdl2-mixer-dev libjack-jackd2-dev sound-theme-freedesktop
     libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev
 )
 
@@ -28,7 +30,8 @@ krimpo_since() {
     fi
 }
 
-# Runs a command as one phase of the script: its name before, its duration after.
+# Runs a command as one phase of the script: its name before, its duration after. A command
+# that returns 2 has said itself why it stopped.
 krimpo_phase() {
     local name=$1 start=$SECONDS status=0
     shift
@@ -36,7 +39,7 @@ krimpo_phase() {
     "$@" || status=$?
     if [ "$status" -eq 0 ]; then
         echo "krimpo: $name: done in $(krimpo_since "$start")" >&2
-    else
+    elif [ "$status" -ne 2 ]; then
         echo "krimpo: $name: failed after $(krimpo_since "$start")" >&2
     fi
     return "$status"
