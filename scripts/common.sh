@@ -134,23 +134,26 @@ krimpo_build() {
 # With KRIMPO_BUILD_LOG set, the compiler's output goes to that file, and only its end is
 # shown when the build fails.
 krimpo_configure_and_build() {
+    if [ -z "${KRIMPO_BUILD_LOG:-}" ]; then
+        krimpo_cmake_build "$@"
+    elif ! krimpo_cmake_build "$@" >"$KRIMPO_BUILD_LOG" 2>&1; then
+        tail -n 30 "$KRIMPO_BUILD_LOG" >&2
+        echo "krimpo: the build failed (full log: $KRIMPO_BUILD_LOG)" >&2
+        return 1
+    fi
+}
+
+krimpo_cmake_build() {
     local preset=$1 t targets=()
     shift
     for t in "$@"; do
         targets+=(--target "$t")
     done
-    local log=${KRIMPO_BUILD_LOG:-/dev/stdout}
-    if ! (
+    (
         cd "$KRIMPO_ROOT" || exit 1
         if [ ! -f "build/$preset/CMakeCache.txt" ]; then
             cmake --preset "$preset" >/dev/null || exit 1
         fi
         cmake --build --preset "$preset" "${targets[@]}"
-    ) >"$log" 2>&1; then
-        if [ -n "${KRIMPO_BUILD_LOG:-}" ]; then
-            tail -n 30 "$log" >&2
-            echo "krimpo: the build failed (full log: $log)" >&2
-        fi
-        return 1
-    fi
+    )
 }
