@@ -30,17 +30,18 @@ krimpo_since() {
     fi
 }
 
-# Runs a command as one phase of the script: its name before, its duration after. A command
-# that returns 2 has said itself why it stopped.
+# Runs a command as one phase of the script: its name before, its duration after; of a name
+# "what: details", the details are said only before. A command that returns 2 has said itself
+# why it stopped.
 krimpo_phase() {
     local name=$1 start=$SECONDS status=0
     shift
     echo "krimpo: $name" >&2
     "$@" || status=$?
     if [ "$status" -eq 0 ]; then
-        echo "krimpo: $name: done in $(krimpo_since "$start")" >&2
+        echo "krimpo: ${name%%: *}: done in $(krimpo_since "$start")" >&2
     elif [ "$status" -ne 2 ]; then
-        echo "krimpo: $name: failed after $(krimpo_since "$start")" >&2
+        echo "krimpo: ${name%%: *}: failed after $(krimpo_since "$start")" >&2
     fi
     return "$status"
 }

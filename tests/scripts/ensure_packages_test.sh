@@ -85,7 +85,7 @@ check "as root: apt's summary shown, no removal allowed, no recommends, lock wai
 1 upgraded, 2 newly installed, 0 to remove and 0 not upgraded.
 Need to get 1 kB of archives.
 After this operation, 3 kB of additional disk space will be used.
-$installing: done in N s" \
+krimpo: installing 2 packages: done in N s" \
     'install -y --no-remove --no-install-recommends a b$' 'DPkg::Lock::Timeout=1200' '!^sudo' \
     -- krimpo_ensure_packages a b c
 
@@ -100,7 +100,7 @@ FAKE_UID=1000 check "a user: update and install through sudo, the simulation wit
 1 upgraded, 2 newly installed, 0 to remove and 0 not upgraded.
 Need to get 1 kB of archives.
 After this operation, 3 kB of additional disk space will be used.
-$installing: done in N s" \
+krimpo: installing 2 packages: done in N s" \
     '^sudo' '-s install --no-install-recommends a b$' -- krimpo_ensure_packages a b
 
 mv "$bin/sudo" "$work/sudo"
