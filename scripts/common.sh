@@ -10,13 +10,24 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; 
     exit 1
 fi
 
+krimpo_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# SDL_mixer's headers want JACK's, from jack1 or from jackd2, and the two exclude each other.
+# Left to choose, apt takes jack1's, which would replace the jackd2 library that every
+# PipeWire desktop has; so jack1's only where its library is there already.
+if krimpo_installed libjack0 || krimpo_installed libjack-dev; then
+    krimpo_jack_headers=libjack-dev
+else
+    krimpo_jack_headers=libjack-jackd2-dev
+fi
+
 # What building and playing need (the sound theme gives the fallback bell, qt6-wayland the
 # native Wayland window); dpkg-dev and file let cpack work out the package's dependencies.
-# SDL_mixer's headers want either JACK's; left to choose, apt takes jack1's, which would
-# replace the jackd2 library every PipeWire desktop has.
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
-    qt6-base-dev qt6-wayland libsdl2-mixer-dev libjack-jackd2-dev sound-theme-freedesktop
+    qt6-base-dev qt6-wayland libsdl2-mixer-dev "$krimpo_jack_headers" sound-theme-freedesktop
     libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev
 )
 
@@ -51,8 +62,7 @@ krimpo_phase() {
 krimpo_ensure_packages() {
     local missing=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$p")
+        krimpo_installed "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
