@@ -45,7 +45,7 @@ std::string UnreachableDisplayLine(const std::vector<std::string>& failedPlatfor
                         "set)";
             }
         } else {
-            line << "the window system \"" << platform << "\" did not start";
+            line << "the window system \"" << platform << "\" (QT_QPA_PLATFORM) is not available";
         }
     }
     return line.str();

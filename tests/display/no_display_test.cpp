@@ -50,6 +50,9 @@ TEST(NoDisplay, OneLineNamingTheDisplayAndExitCodeOne) {
          QStringLiteral("krimpo: cannot reach the Wayland display \"%1\"; no X display (DISPLAY "
                         "is not set)")
              .arg(wayland)},
+        {"a window system Qt does not have",
+         {{"QT_QPA_PLATFORM", "xbc"}, {"DISPLAY", x}},
+         QStringLiteral("krimpo: the window system \"xbc\" (QT_QPA_PLATFORM) is not available")},
         {"no display at all",
          {},
          QStringLiteral("krimpo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); start "
