@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs at install time, with CMAKE_INSTALL_PREFIX as given then: installs the krimpo command
 # (to games/ under /usr, as Debian keeps games there, else to bin/) and the menu entry, whose
 # Path= must name the installed data folder.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared by scripts/play and scripts/test: the Debian packages and the incremental build.
 # shellcheck shell=bash
 

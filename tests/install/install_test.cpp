@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The installed tree and the Debian package, checked as a distribution would: cmake --install
 // into a throwaway DESTDIR, the desktop entry and the metainfo through the freedesktop and
 // AppStream validators, every run-time file and icon in its place, and the krimpo command
