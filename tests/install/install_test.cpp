@@ -87,6 +87,14 @@ QStringList FilesUnder(const QString& dir) {
     return names;
 }
 
+// Valid AppStream, without a warning.
+void ExpectValidMetainfo(const QString& appstreamcli, const QString& file) {
+    const Outcome r = Execute(appstreamcli, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                             QStringLiteral("--explain"), file});
+    EXPECT_EQ(r.code, 0) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains(QStringLiteral("W:"))) << r.output.toStdString();
+}
+
 // A cmake --install of this build into a fresh DESTDIR.
 class Installed {
   public:
@@ -172,11 +180,7 @@ TEST(Install, UnderUsrEveryFileIsInPlace) {
         usr.path(QStringLiteral("share/metainfo/org.krimpo.Krimpo.metainfo.xml"));
     const QString appstream = Tool("appstreamcli", "appstream");
     if (!appstream.isEmpty()) {
-        const Outcome r =
-            Execute(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                QStringLiteral("--explain"), metainfo});
-        EXPECT_EQ(r.code, 0) << r.output.toStdString();
-        EXPECT_FALSE(r.output.contains(QStringLiteral("W:"))) << r.output.toStdString();
+        ExpectValidMetainfo(appstream, metainfo);
     }
     const QString xml = QString::fromUtf8(Read(metainfo));
     const auto launchable =
@@ -263,11 +267,7 @@ TEST(Metainfo, NamesAddressesOnlyWhenConfigured) {
                      QStringLiteral("-P"), packaging + QStringLiteral("/metainfo.cmake")});
         ASSERT_EQ(made.code, 0) << made.output.toStdString();
 
-        const Outcome r =
-            Execute(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                QStringLiteral("--explain"), out});
-        EXPECT_EQ(r.code, 0) << r.output.toStdString();
-        EXPECT_FALSE(r.output.contains(QStringLiteral("W:"))) << r.output.toStdString();
+        ExpectValidMetainfo(appstream, out);
 
         const QString xml = QString::fromUtf8(Read(out));
         EXPECT_FALSE(xml.contains(u'@')) << "a placeholder left: " << xml.toStdString();
