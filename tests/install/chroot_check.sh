@@ -56,6 +56,16 @@ snapshot "$before"
 echo "== apt-get install ./krimpo.deb"
 in_root $install /tmp/krimpo.deb
 
+# The installed program, read by the machine's own hardening-check (devscripts). Control flow
+# protection is not asked for: bookworm's C library start files lack its mark, so no program
+# of this release has it.
+if command -v hardening-check >/dev/null 2>&1; then
+    echo "== hardening-check of the installed program"
+    hardening-check "$root/usr/libexec/krimpo/krimpo" || true
+    hardening-check --quiet --nocfprotection "$root/usr/libexec/krimpo/krimpo" ||
+        { echo "FAILED: hardening-check"; exit 1; }
+fi
+
 echo "== the menu entry, started by gio launch on Xvfb"
 in_root sh -c '
     set -eu
