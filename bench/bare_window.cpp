@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reference for the window benchmarks: a bare Qt window of the game's size and colour,
 // no form, no pictures, no text. A press anywhere loads N1.bmp from the current directory and
 // shows it where the game's left dial sits, so the press figures compare like with like.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Measures what a pause costs on the real Qt dispatcher: processor time while it waits with no
 // input, and how far it overruns its length. Prints one table.
 #include "pacing/delay.h"

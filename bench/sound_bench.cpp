@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Measures what the sound service costs while the game is quiet, and how soon a cue sounds.
 //
 // Wake-ups: the voluntary and involuntary context switches of all of the process's threads

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Measures the real program from outside, in an X server, against a bare Qt window of the same
 // size and colour (bare_window) started the same way in the same run, turn about:
 //

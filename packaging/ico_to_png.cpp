@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Build step: writes the image of the given size from an icon file as a PNG, for the icon
 // theme, which has no use for .ico files.
 #include <QCoreApplication>

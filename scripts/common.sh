@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared by scripts/play and scripts/test: the Debian packages and the incremental build.
 # shellcheck shell=bash
 
@@ -24,7 +28,7 @@ else
 fi
 
 # What building and playing need (the sound theme gives the fallback bell, qt6-wayland the
-# native Wayland window); dpkg-dev and file let cpack work out the package's dependencies.
+# native Wayland window).
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev qt6-wayland libsdl2-mixer-dev "$krimpo_jack_headers" sound-theme-freedesktop

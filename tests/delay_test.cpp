@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pause's algorithm on a scripted clock and event source.
 #include "pacing/delay.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Checking and scoring guesses, with the texts byte for byte.
 #include "game/evaluate_guess.h"
 #include "game/new_zahl.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Checks the committed media against what the program relies on: exact sizes, bit depths and
 // background colours of the bitmaps (decoded here from their headers, and cross-checked with
 // Qt's reader), the icon's layout, the sounds' format, length and level, and the help files'

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The draw of the secret and the state steps of a new game.
 #include "game/new_zahl.h"
 #include "platform/clock_generator.h"

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Every test runs away from the user's home and desktop session: a home and XDG folders of its
 # own under the build tree, made anew before each run, and no session bus, display or sound
 # server of the user's within reach. Deferred to the end of the folder, so it covers every

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pause on the real Qt event dispatcher: events flow, time is kept, the processor rests,
 // keys are gated and a close request waits for the running handlers.
 #include "pacing/delay.h"

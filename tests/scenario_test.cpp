@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole games on the virtual clock: every cue, caption, status line, box and dial picture,
 // including the presses that land inside another handler's pause.
 #include "support/game_window.h"

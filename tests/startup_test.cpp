@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window does before its first frame decides how fast the game starts. This test has
 // a process of its own: anything run before it could already have loaded what it looks for.
 #include "main/program_services.h"

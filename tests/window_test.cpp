@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as it opens, its picture loads and their errors, its scrolling, and the help and
 // exit buttons, on the virtual clock.
 #include "support/game_window.h"

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Renders the SVG sources in assets/src and writes the window's pictures (assets/form) and
 the dial pictures (assets/data).
 

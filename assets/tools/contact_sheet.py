@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Lays every generated picture out on one PNG for review, at 100 % and enlarged.
 
 Reads the written files back (not the SVGs), so the sheet shows what the game will show.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Small readers and writers for the image formats the media tools handle.
 
 Only what the tools need: 8-bit PNG (read: grey/RGB/RGBA, non-interlaced; write: RGBA),

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Synthesises the game's eight sound cues into assets/data/*.wav.
 
 Mono, 16-bit PCM, 22050 Hz. Every cue is built from sines (additive partials) and a

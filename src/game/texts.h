@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every text the player reads, as Windows-1252 bytes; the window decodes them for display.
 // Multi-line messages separate their lines with one carriage return.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's entry: sets up the application object, opens the window and runs the loop.
 #include "game/game_state.h"
 #include "main/program_services.h"

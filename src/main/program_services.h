@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real services behind the window, wired as the program runs them; a test that must see
 // the program's own start-up builds the same set.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window's handlers use of the platform; the program's entry wires the real ones,
 // the tests wire fakes on a virtual clock.
 #pragma once

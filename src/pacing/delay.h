@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pause: waits a number of milliseconds while the window keeps handling its events.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A push button with a glyph left of its caption. The caption's "&" marks its access letter,
 // which is always drawn underlined; the button registers no shortcut for it, because the
 // window handles access keys itself (they must not act during a pause).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Ends the program with one line naming the display, and exit code 1, when the window system
 // cannot be reached, where Qt would print a screenful about reinstalling and abort.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reads the system's font configuration on a thread of its own while the program connects to
 // the display. Qt reads it the first time it lays out text, on the GUI thread, and that took
 // 14-16 ms of the time to the window's first frame; connecting to the display takes longer,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The keys a form's main loop serves itself: Enter presses the focused button, else the
 // default one; an access letter, with or without Alt, presses its button. Never in a pause.
 #pragma once

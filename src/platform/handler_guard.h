@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The entry of every event handler of the window: marks the handler as running, and turns an
 // error escaping it into the error box, so that no exception unwinds through Qt.
 #pragma once

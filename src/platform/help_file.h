@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The help files: UTF-8 text in numbered topics.
 //
 //   === 1 Title of topic 1

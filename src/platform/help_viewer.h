@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shows a topic of a help file in a window of its own, owned by the main window and closing
 // with it. The file is read afresh from the current directory on every request.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // While a pause runs, lets through what a pause serves and swallows the keys that only the
 // main loop serves (Enter, access keys, Tab and arrow navigation).
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Tracks whether control is back in the main loop, so a close request made inside a handler
 // or a pause takes effect only once everything running has finished.
 #pragma once

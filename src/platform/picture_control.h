@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A control that shows a picture at its own size from the top-left corner and reports mouse
 // presses; the window's dials and decorations are built from it.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sound service on SDL2_mixer: one channel, each file read afresh, the freedesktop bell in
 // place of a file that cannot be played, and the audio device open only while it is needed.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Turns SIGTERM, SIGINT and SIGHUP into an ordinary close request on the GUI thread, so the
 // program ends the same way as when its window is closed.
 #pragma once

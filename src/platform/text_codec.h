@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The game's texts are Windows-1252 bytes; Qt wants Unicode.
 #pragma once
 

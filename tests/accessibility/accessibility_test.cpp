@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What assistive technology sees of the window and can do with it: names and roles, the dials'
 // digits and steps, the status line, the buttons and the message boxes. That changes reach a
 // screen reader as events is checked over AT-SPI, in the end-to-end test: Qt only sends them

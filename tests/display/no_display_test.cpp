@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program without a reachable display: one line naming it and exit code 1, not Qt's
 // abort; and with one, the guard hands on every message Qt logged meanwhile.
 #include "platform/display_guard.h"

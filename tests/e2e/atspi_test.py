@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The real program driven as a screen-reader user would, through AT-SPI: every control found
 by role and name, a game started and a guess made through the accessible actions, the status
 line and the boxes read from the accessibility tree, and the changes announced as events.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program in a real X server, driven as a player would: xdotool clicks at the
 // controls, the window's pixels read back from the server.
 #include <QDir>

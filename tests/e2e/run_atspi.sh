@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the AT-SPI test on a private X display and a private D-Bus session bus, on which the
 # accessibility bus starts on demand. Exits 77 (skipped) when a tool it needs is absent.
 set -u

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a command on an X display of its own; Xvfb picks a free display number itself, so
 # several of these can run at once. Exits 77 (skipped) when Xvfb or xdotool is absent.
 set -u

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every seed bitmap of the fuzzer through LoadPicture: the well-formed ones must decode to the
 // generator's pattern (every header kind, depth and row order), the broken ones must end as a
 // picture or one of the error texts, never as a crash or another error.

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Writes the seed bitmaps for the picture-load fuzzer and the replay test.
 
 Every header kind the Windows bitmap format has (core 12, info 40, V4 108, V5 124), every

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target for the picture load: every input, written to a file as the game would find
 // it, must end as a picture or one of the error texts; anything else aborts. Built and run by
 // bench/fuzz.

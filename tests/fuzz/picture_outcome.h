@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What loading a picture file may end in: a picture, or the error box with one of the three
 // texts of a broken or unreadable bitmap. Anything else (another exception, another text, an
 // empty picture from a non-empty file) is a fault. Shared by the fuzzer and the replay test.

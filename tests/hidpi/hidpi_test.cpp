@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // At twice the scale (run with QT_SCALE_FACTOR=2) the window is twice as large and its pixel
 // art stays sharp: every picture pixel and every button glyph pixel becomes a 2x2 block of
 // exactly its colour, so no edge between two neighbouring pixels is blurred.

@@ -1,7 +1,11 @@
-// The installed tree and the Debian package, checked as a distribution would: cmake --install
-// into a throwaway DESTDIR, the desktop entry and the metainfo through the freedesktop and
-// AppStream validators, every run-time file and icon in its place, and the krimpo command
-// starting the program in the data folder.
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The installed tree, checked as a distribution would: cmake --install into a throwaway
+// DESTDIR, the desktop entry and the metainfo through the freedesktop and AppStream
+// validators, every run-time file and icon in its place, and the krimpo command starting the
+// program in the data folder. debian/ makes the package from the same install.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -83,6 +87,14 @@ QStringList FilesUnder(const QString& dir) {
     return names;
 }
 
+// Valid AppStream, without a warning.
+void ExpectValidMetainfo(const QString& appstreamcli, const QString& file) {
+    const Outcome r = Execute(appstreamcli, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                             QStringLiteral("--explain"), file});
+    EXPECT_EQ(r.code, 0) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains(QStringLiteral("W:"))) << r.output.toStdString();
+}
+
 // A cmake --install of this build into a fresh DESTDIR.
 class Installed {
   public:
@@ -148,7 +160,7 @@ TEST(Install, UnderUsrEveryFileIsInPlace) {
               Read(Assets + QStringLiteral("/form/krimpo.svg")));
 
     // The menu entry starts the command in the installed data folder.
-    const QString entry = usr.path(QStringLiteral("share/applications/krimpo.desktop"));
+    const QString entry = usr.path(QStringLiteral("share/applications/org.krimpo.Krimpo.desktop"));
     const auto keys = EntryKeys(entry);
     EXPECT_EQ(keys.value(QStringLiteral("Exec")), "krimpo");
     EXPECT_EQ(keys.value(QStringLiteral("Path")), "/usr/share/games/krimpo");
@@ -168,11 +180,7 @@ TEST(Install, UnderUsrEveryFileIsInPlace) {
         usr.path(QStringLiteral("share/metainfo/org.krimpo.Krimpo.metainfo.xml"));
     const QString appstream = Tool("appstreamcli", "appstream");
     if (!appstream.isEmpty()) {
-        const Outcome r =
-            Execute(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                QStringLiteral("--explain"), metainfo});
-        EXPECT_EQ(r.code, 0) << r.output.toStdString();
-        EXPECT_FALSE(r.output.contains(QStringLiteral("W:"))) << r.output.toStdString();
+        ExpectValidMetainfo(appstream, metainfo);
     }
     const QString xml = QString::fromUtf8(Read(metainfo));
     const auto launchable =
@@ -188,7 +196,8 @@ TEST(Install, ElsewhereTheCommandGoesToBin) {
     ASSERT_EQ(opt.run().code, 0) << opt.run().output.toStdString();
     EXPECT_TRUE(QFileInfo(opt.path(QStringLiteral("bin/krimpo"))).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(opt.path(QStringLiteral("games"))));
-    const auto keys = EntryKeys(opt.path(QStringLiteral("share/applications/krimpo.desktop")));
+    const auto keys =
+        EntryKeys(opt.path(QStringLiteral("share/applications/org.krimpo.Krimpo.desktop")));
     EXPECT_EQ(keys.value(QStringLiteral("Path")), "/opt/krimpo/share/games/krimpo");
     EXPECT_TRUE(QFileInfo(opt.path(QStringLiteral("share/games/krimpo/x.bmp"))).isFile());
 }
@@ -240,61 +249,56 @@ TEST(Install, CommandWithoutDisplaySaysSoInOneLine) {
                                       "set); start the game from a desktop session\n");
 }
 
-// cpack -G DEB: the file name Debian tools expect, the section, and dependencies both from the
-// libraries and for what they load at run time.
-TEST(Package, DebianPackageNamesItsDependencies) {
-    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            FAIL() << tool << " is missing: apt-get install dpkg-dev";
+// The metainfo names a homepage and a screenshot only when their addresses are configured (a
+// catalogue fetches them), stays valid AppStream with either, and escapes them for XML.
+TEST(Metainfo, NamesAddressesOnlyWhenConfigured) {
+    const QString appstream = Tool("appstreamcli", "appstream");
+    if (appstream.isEmpty()) {
+        return;
+    }
+    const QString packaging = QStringLiteral(KRIMPO_PACKAGING_DIR);
+    struct Case {
+        const char* homepage;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"https://krimpo.example/", ""},
+        {"", "https://krimpo.example/shot.png"},
+        {"https://krimpo.example/?lang=de&v=1", "https://krimpo.example/shot.png?a=1&b=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("homepage '") + c.homepage + "', screenshot '" + c.screenshot +
+                     "'");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("org.krimpo.Krimpo.metainfo.xml"));
+        const Outcome made =
+            Execute(QStringLiteral(KRIMPO_CMAKE),
+                    {QStringLiteral("-DTEMPLATE=") + packaging +
+                         QStringLiteral("/org.krimpo.Krimpo.metainfo.xml"),
+                     QStringLiteral("-DOUTPUT=") + out, QStringLiteral("-DVERSION=" KRIMPO_VERSION),
+                     QStringLiteral("-DHOMEPAGE=") + QString::fromLatin1(c.homepage),
+                     QStringLiteral("-DSCREENSHOT_URL=") + QString::fromLatin1(c.screenshot),
+                     QStringLiteral("-P"), packaging + QStringLiteral("/metainfo.cmake")});
+        ASSERT_EQ(made.code, 0) << made.output.toStdString();
+
+        ExpectValidMetainfo(appstream, out);
+
+        const QString xml = QString::fromUtf8(Read(out));
+        EXPECT_FALSE(xml.contains(u'@')) << "a placeholder left: " << xml.toStdString();
+        auto escaped = [](const char* url) {
+            return QString::fromLatin1(url).replace(u'&', QStringLiteral("&amp;"));
+        };
+        EXPECT_EQ(xml.count(QStringLiteral("<url type=\"homepage\">")), *c.homepage ? 1 : 0);
+        EXPECT_EQ(xml.count(QStringLiteral("<screenshots>")), *c.screenshot ? 1 : 0);
+        if (*c.homepage) {
+            EXPECT_TRUE(xml.contains(QStringLiteral(">%1</url>").arg(escaped(c.homepage))));
+        }
+        if (*c.screenshot) {
+            EXPECT_TRUE(
+                xml.contains(QStringLiteral("<image>%1</image>").arg(escaped(c.screenshot))));
         }
     }
-    QTemporaryDir out;
-    const Outcome cpack =
-        Execute(QStringLiteral(KRIMPO_CPACK),
-                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path(),
-                 QStringLiteral("--config"), Build + QStringLiteral("/CPackConfig.cmake")},
-                QProcessEnvironment::systemEnvironment(), Build);
-    ASSERT_EQ(cpack.code, 0) << cpack.output.toStdString();
-
-    const QString arch =
-        Execute(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).output.trimmed();
-    const QString deb =
-        out.filePath(QStringLiteral("krimpo_%1_%2.deb").arg(QStringLiteral(KRIMPO_VERSION), arch));
-    ASSERT_TRUE(QFileInfo::exists(deb)) << QDir(out.path()).entryList().join(u' ').toStdString();
-
-    auto field = [&deb](const char* name) {
-        return Execute(QStringLiteral("dpkg-deb"),
-                       {QStringLiteral("-f"), deb, QString::fromLatin1(name)})
-            .output.trimmed();
-    };
-    EXPECT_EQ(field("Package"), "krimpo");
-    EXPECT_EQ(field("Section"), "games");
-    QStringList depends;
-    for (const QString& d : field("Depends").split(u',')) {
-        depends << d.trimmed().section(u' ', 0, 0);
-    }
-    for (const char* needed : {"qt6-qpa-plugins", "qt6-wayland", "sound-theme-freedesktop",
-                               "libqt6widgets6", "libsdl2-mixer-2.0-0", "libc6"}) {
-        EXPECT_TRUE(depends.contains(QString::fromLatin1(needed)))
-            << needed << " not in " << depends.join(u',').toStdString();
-    }
-
-    const QString listing =
-        Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}).output;
-    for (const char* path :
-         {"./usr/games/krimpo", "./usr/libexec/krimpo/krimpo", "./usr/share/games/krimpo/x.bmp",
-          "./usr/share/applications/krimpo.desktop",
-          "./usr/share/icons/hicolor/32x32/apps/krimpo.png",
-          "./usr/share/metainfo/org.krimpo.Krimpo.metainfo.xml",
-          "./usr/share/man/man6/krimpo.6.gz"}) {
-        EXPECT_TRUE(listing.contains(QString::fromLatin1(path))) << path;
-    }
-    QTemporaryDir unpacked;
-    ASSERT_EQ(
-        Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()}).code, 0);
-    EXPECT_EQ(EntryKeys(unpacked.filePath(QStringLiteral("usr/share/applications/krimpo.desktop")))
-                  .value(QStringLiteral("Path")),
-              "/usr/share/games/krimpo");
 }
 
 } // namespace

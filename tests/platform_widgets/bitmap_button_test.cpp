@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The bitmap button: glyph and caption layout, the transparent colour, the access letter.
 #include "platform/bitmap_button.h"
 

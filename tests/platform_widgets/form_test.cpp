@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The widgets built from a Designer form, as the main window will be: the property names must
 // map to setters, and a caption set by the form must not register a shortcut either.
 #include "ui_form_test.h"

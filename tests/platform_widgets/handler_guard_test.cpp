@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The handler guard: what an escaping error ends, what the error box says.
 #include "platform/handler_guard.h"
 #include "platform/toolkit_error.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The help file format and the help viewer window.
 #include "platform/help_file.h"
 #include "platform/help_viewer.h"

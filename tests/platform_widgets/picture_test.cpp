@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Loading picture files and showing them in a PictureControl.
 #include "platform/picture_control.h"
 #include "platform/picture_load.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real message boxes: title, icon, text, buttons, modality and placement.
 #include "platform/qt_dialogs.h"
 #include "platform/text_codec.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The status panel: placement in the window, look, and the equal-text no-op.
 #include "platform/status_panel.h"
 

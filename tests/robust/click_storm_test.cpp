@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Presses far faster than the pauses end, on the virtual clock: every press lands inside the
 // previous one's pause, so handlers nest until the pause depth reaches its bound; from there
 // input must wait, not vanish, and nothing may pile up for good.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SIGTERM, and a close from the window manager, while each kind of pause runs: the program
 // lets the running handler finish, then ends with code 0, and (in the sanitizer build) with
 // nothing reported by AddressSanitizer or LeakSanitizer.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program in an X server, seen from outside: started in a folder of its own with the
 // run-time files, found by its window, clicked at with xdotool, and its game variables read
 // from its memory (the secret is drawn from the time of day, so a test that wants to win must

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Each file the game reads at run time missing or broken in turn: the eleven pictures, the
 // eight sounds (on the real SDL service) and the two help files (in the real viewer). The
 // game must say what the toolkit says, keep its timing, and go on.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real SDL sound service where sound fails: no device at all, and a sound server that
 // ends while a cue plays. The cues go through the game's own Wave and pause on the real
 // clock and event loop, so a call that blocks or a pause that stretches shows as time.

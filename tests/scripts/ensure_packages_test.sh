@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The set-up scripts' package install, against stand-ins for apt-get, dpkg-query, sudo and id:
 # what they run, what they print, and that a removal is never made.
 set -u

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The SDL sound service on SDL's dummy and disk drivers, with the files the tests write.
 #include "platform/sdl_sound_service.h"
 #include "platform/text_codec.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Small sound files for the tests: a constant level is easy to recognise in the mixer's
 // output, and a known length tells whether a sound played whole, once.
 #pragma once

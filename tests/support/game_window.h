@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real window on fakes: a virtual clock, scripted input, a recording sound service, boxes
 // that are answered at once, and a secret the test chooses.
 #pragma once

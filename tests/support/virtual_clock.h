@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A virtual clock and an event pump that delivers scripted input at its moment, nested in
 // whatever pause is running then: a five-second pause costs microseconds and every run is
 // the same.
