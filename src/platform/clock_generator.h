@@ -1,4 +1,5 @@
-// The secret's random source: a standard engine reseeded from the time of day.
+// The secret's random source: a standard engine reseeded from the time of day; while the clock
+// has not moved past the last seed, from the seed after it.
 #pragma once
 
 #include "game/new_zahl.h"
@@ -27,6 +28,8 @@ class ClockGenerator : public game::Generator {
     std::mt19937 engine_;
     std::uniform_int_distribution<int32_t> below9_{0, 8};
     uint32_t lastSeed_ = 0;
+    int64_t lastReading_ = 0;
+    bool reseeded_ = false;
 };
 
 } // namespace platform
