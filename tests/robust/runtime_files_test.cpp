@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -107,6 +110,113 @@ TEST(RuntimePictures, BlankPictureMissingOrBrokenStopsTheStartAfterItsFirstCue) 
         EXPECT_EQ(w.cueTimes(), (std::vector<Cue>{{0, "hotclik.wav"}, {503, "next.wav"}}));
         for (auto* dial : {f.Image1, f.Image2, f.Image3}) {
             EXPECT_EQ(w.shows(dial), "plate");
+        }
+    }
+}
+
+// Special files under the names of the pictures: each answers at once with the box the
+// toolkit would show for it, and the game goes on.
+enum class Special {
+    Fifo,
+    DevZero,
+    DevUrandom,
+    Directory,
+    SymlinkLoop,
+    Sparse8G,
+    Sparse2G,
+    OverBound
+};
+
+const char* Name(Special s) {
+    static const char* const names[] = {
+        "FIFO",         "symlink to /dev/zero", "symlink to /dev/urandom", "directory",
+        "symlink loop", "8 GB sparse file",     "2 GB sparse file",        "64 MB + 1 sparse file"};
+    return names[static_cast<int>(s)];
+}
+
+void MakeSpecial(const GameWindow& w, const QString& name, Special kind) {
+    const QByteArray path = QFile::encodeName(w.pictures.path(name));
+    QFile::remove(w.pictures.path(name));
+    auto sparse = [&](qint64 size) {
+        QFile f(w.pictures.path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BM");
+        ASSERT_TRUE(f.resize(size));
+    };
+    switch (kind) {
+    case Special::Fifo:
+        ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
+        break;
+    case Special::DevZero:
+        ASSERT_EQ(::symlink("/dev/zero", path.constData()), 0);
+        break;
+    case Special::DevUrandom:
+        ASSERT_EQ(::symlink("/dev/urandom", path.constData()), 0);
+        break;
+    case Special::Directory:
+        ASSERT_TRUE(QDir().mkdir(w.pictures.path(name)));
+        break;
+    case Special::SymlinkLoop:
+        ASSERT_EQ(::symlink(path.constData(), path.constData()), 0);
+        break;
+    case Special::Sparse8G:
+        sparse(qint64{8} << 30);
+        break;
+    case Special::Sparse2G:
+        sparse(qint64{2} << 30);
+        break;
+    case Special::OverBound:
+        sparse((qint64{64} << 20) + 1);
+        break;
+    }
+}
+
+const Special AllSpecials[] = {Special::Fifo,      Special::DevZero,     Special::DevUrandom,
+                               Special::Directory, Special::SymlinkLoop, Special::Sparse8G,
+                               Special::Sparse2G,  Special::OverBound};
+
+QString SpecialBox(const QString& name, Special kind) {
+    const bool large =
+        kind == Special::Sparse8G || kind == Special::Sparse2G || kind == Special::OverBound;
+    return large ? QStringLiteral("Bitmap ist ungültig.")
+                 : QStringLiteral("Kann Datei %1 nicht öffnen.").arg(name);
+}
+
+TEST(RuntimePictures, SpecialFilesAnswerAtOnceWithTheirBox) {
+    for (Special kind : AllSpecials) {
+        for (const char* file : {"x.bmp", "N3.bmp"}) {
+            SCOPED_TRACE(std::string(file) + " as " + Name(kind));
+            GameWindow w;
+            TForm1& f = *w.form;
+            const QString name = QString::fromLatin1(file);
+            if (name == QLatin1String("N3.bmp")) {
+                w.startGame();
+                while (w.state.DialDigit1 != 2) {
+                    w.press(f.Image1);
+                }
+                w.run();
+            }
+            const std::string shown = w.shows(f.Image1);
+            MakeSpecial(w, name, kind);
+            const auto start = Clock::now();
+            if (name == QLatin1String("x.bmp")) {
+                w.click(f.BitBtn1);
+            } else {
+                w.press(f.Image1);
+            }
+            w.run(); // on the virtual clock: what takes time here is the load alone
+            const auto took = Clock::now() - start;
+            ASSERT_EQ(w.dialogs.shown.size(), 1u);
+            EXPECT_EQ(w.dialogs.shown[0].text, SpecialBox(name, kind));
+            EXPECT_EQ(w.shows(f.Image1), shown) << "the dial keeps its picture";
+            EXPECT_LT(took, 100ms);
+            // The game goes on once the file is right again.
+            QFile::remove(w.pictures.path(name));
+            QDir().rmdir(w.pictures.path(name));
+            w.pictures.write(name, PictureFolder::picture(name.left(2)));
+            w.press(f.Image1, Qt::MiddleButton);
+            w.run();
+            EXPECT_EQ(w.shows(f.Image1), name == QLatin1String("x.bmp") ? "N0" : "N3");
         }
     }
 }
@@ -383,6 +493,31 @@ TEST(RuntimeHelp, EachHelpFileMissingOrBrokenGetsTheViewersOwnMessage) {
         EXPECT_TRUE(ViewerText(viewer).contains(QString::fromUtf8(c.program)))
             << ViewerText(viewer).toStdString();
         // The game goes on.
+        w.startGame();
+        EXPECT_EQ(w.caption(), "&Raten");
+        w.help.forward = nullptr;
+    }
+}
+
+TEST(RuntimeHelp, SpecialHelpFilesAnswerAtOnceInTheViewer) {
+    for (Special kind : AllSpecials) {
+        SCOPED_TRACE(std::string("game.HLP as ") + Name(kind));
+        platform::HelpViewer viewer;
+        GameWindow w;
+        w.help.forward = &viewer;
+        MakeSpecial(w, QStringLiteral("game.HLP"), kind);
+        const auto start = Clock::now();
+        w.click(w.form->BitBtn2);
+        w.run();
+        const auto took = Clock::now() - start;
+        const bool large =
+            kind == Special::Sparse8G || kind == Special::Sparse2G || kind == Special::OverBound;
+        EXPECT_EQ(ViewerText(viewer),
+                  large
+                      ? QStringLiteral("Die Hilfedatei „game.HLP“ ist zu groß, um sie anzuzeigen.")
+                      : QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden."));
+        EXPECT_TRUE(w.dialogs.shown.empty());
+        EXPECT_LT(took, 100ms);
         w.startGame();
         EXPECT_EQ(w.caption(), "&Raten");
         w.help.forward = nullptr;
