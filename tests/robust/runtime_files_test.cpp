@@ -3,6 +3,7 @@
 // game must say what the toolkit says, keep its timing, and go on.
 #include "platform/help_viewer.h"
 #include "platform/sdl_sound_service.h"
+#include "robust/special_file.h"
 #include "support/game_window.h"
 
 #include <SDL_mixer.h>
@@ -12,9 +13,6 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -116,76 +114,20 @@ TEST(RuntimePictures, BlankPictureMissingOrBrokenStopsTheStartAfterItsFirstCue) 
 
 // Special files under the names of the pictures: each answers at once with the box the
 // toolkit would show for it, and the game goes on.
-enum class Special {
-    Fifo,
-    DevZero,
-    DevUrandom,
-    Directory,
-    SymlinkLoop,
-    Sparse8G,
-    Sparse2G,
-    OverBound
-};
+using special_file::Kind;
 
-const char* Name(Special s) {
-    static const char* const names[] = {
-        "FIFO",         "symlink to /dev/zero", "symlink to /dev/urandom", "directory",
-        "symlink loop", "8 GB sparse file",     "2 GB sparse file",        "64 MB + 1 sparse file"};
-    return names[static_cast<int>(s)];
-}
+const Kind AllSpecials[] = {Kind::Fifo, Kind::DevZero,  Kind::DevUrandom, Kind::Directory,
+                            Kind::Loop, Kind::Sparse8G, Kind::Sparse2G,   Kind::OverPictureBound};
 
-void MakeSpecial(const GameWindow& w, const QString& name, Special kind) {
-    const QByteArray path = QFile::encodeName(w.pictures.path(name));
-    QFile::remove(w.pictures.path(name));
-    auto sparse = [&](qint64 size) {
-        QFile f(w.pictures.path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("BM");
-        ASSERT_TRUE(f.resize(size));
-    };
-    switch (kind) {
-    case Special::Fifo:
-        ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
-        break;
-    case Special::DevZero:
-        ASSERT_EQ(::symlink("/dev/zero", path.constData()), 0);
-        break;
-    case Special::DevUrandom:
-        ASSERT_EQ(::symlink("/dev/urandom", path.constData()), 0);
-        break;
-    case Special::Directory:
-        ASSERT_TRUE(QDir().mkdir(w.pictures.path(name)));
-        break;
-    case Special::SymlinkLoop:
-        ASSERT_EQ(::symlink(path.constData(), path.constData()), 0);
-        break;
-    case Special::Sparse8G:
-        sparse(qint64{8} << 30);
-        break;
-    case Special::Sparse2G:
-        sparse(qint64{2} << 30);
-        break;
-    case Special::OverBound:
-        sparse((qint64{64} << 20) + 1);
-        break;
-    }
-}
-
-const Special AllSpecials[] = {Special::Fifo,      Special::DevZero,     Special::DevUrandom,
-                               Special::Directory, Special::SymlinkLoop, Special::Sparse8G,
-                               Special::Sparse2G,  Special::OverBound};
-
-QString SpecialBox(const QString& name, Special kind) {
-    const bool large =
-        kind == Special::Sparse8G || kind == Special::Sparse2G || kind == Special::OverBound;
-    return large ? QStringLiteral("Bitmap ist ungültig.")
-                 : QStringLiteral("Kann Datei %1 nicht öffnen.").arg(name);
+QString SpecialBox(const QString& name, Kind kind) {
+    return special_file::TooLarge(kind) ? QStringLiteral("Bitmap ist ungültig.")
+                                        : QStringLiteral("Kann Datei %1 nicht öffnen.").arg(name);
 }
 
 TEST(RuntimePictures, SpecialFilesAnswerAtOnceWithTheirBox) {
-    for (Special kind : AllSpecials) {
+    for (Kind kind : AllSpecials) {
         for (const char* file : {"x.bmp", "N3.bmp"}) {
-            SCOPED_TRACE(std::string(file) + " as " + Name(kind));
+            SCOPED_TRACE(std::string(file) + " as " + special_file::Name(kind));
             GameWindow w;
             TForm1& f = *w.form;
             const QString name = QString::fromLatin1(file);
@@ -197,7 +139,7 @@ TEST(RuntimePictures, SpecialFilesAnswerAtOnceWithTheirBox) {
                 w.run();
             }
             const std::string shown = w.shows(f.Image1);
-            MakeSpecial(w, name, kind);
+            ASSERT_TRUE(special_file::Make(w.pictures.path(name), kind));
             const auto start = Clock::now();
             if (name == QLatin1String("x.bmp")) {
                 w.click(f.BitBtn1);
@@ -211,8 +153,7 @@ TEST(RuntimePictures, SpecialFilesAnswerAtOnceWithTheirBox) {
             EXPECT_EQ(w.shows(f.Image1), shown) << "the dial keeps its picture";
             EXPECT_LT(took, 100ms);
             // The game goes on once the file is right again.
-            QFile::remove(w.pictures.path(name));
-            QDir().rmdir(w.pictures.path(name));
+            special_file::Remove(w.pictures.path(name));
             w.pictures.write(name, PictureFolder::picture(name.left(2)));
             w.press(f.Image1, Qt::MiddleButton);
             w.run();
@@ -500,20 +441,18 @@ TEST(RuntimeHelp, EachHelpFileMissingOrBrokenGetsTheViewersOwnMessage) {
 }
 
 TEST(RuntimeHelp, SpecialHelpFilesAnswerAtOnceInTheViewer) {
-    for (Special kind : AllSpecials) {
-        SCOPED_TRACE(std::string("game.HLP as ") + Name(kind));
+    for (Kind kind : AllSpecials) {
+        SCOPED_TRACE(std::string("game.HLP as ") + special_file::Name(kind));
         platform::HelpViewer viewer;
         GameWindow w;
         w.help.forward = &viewer;
-        MakeSpecial(w, QStringLiteral("game.HLP"), kind);
+        ASSERT_TRUE(special_file::Make(w.pictures.path(QStringLiteral("game.HLP")), kind));
         const auto start = Clock::now();
         w.click(w.form->BitBtn2);
         w.run();
         const auto took = Clock::now() - start;
-        const bool large =
-            kind == Special::Sparse8G || kind == Special::Sparse2G || kind == Special::OverBound;
         EXPECT_EQ(ViewerText(viewer),
-                  large
+                  special_file::TooLarge(kind)
                       ? QStringLiteral("Die Hilfedatei „game.HLP“ ist zu groß, um sie anzuzeigen.")
                       : QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden."));
         EXPECT_TRUE(w.dialogs.shown.empty());

@@ -3,6 +3,7 @@
 // Each answers at once (the error box, the viewer), the window stays alive, and the program
 // then ends with code 0 on a close and on SIGTERM.
 #include "robust/real_program.h"
+#include "robust/special_file.h"
 #include "robust/window_close.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -25,29 +27,17 @@ using real_program::Program;
 using real_program::SendDeleteWindow;
 using real_program::Xdotool;
 
-enum class Kind {
-    Fifo,
-    DevZero,
-    DevUrandom,
-    Directory,
-    Loop,
-    Sparse8G,
-    Sparse2G,
-    Sparse300M,
-    Unreadable
-};
+using special_file::Kind;
 enum class Ending { Close, Sigterm };
 
 struct Case {
-    const char* file; // "x.bmp" or "game.HLP"
-    Kind kind;
+    const char* file;         // "x.bmp" or "game.HLP"
+    std::optional<Kind> kind; // none: a copy of the real file that the program may not read
     Ending ending;
 };
 
-const char* KindName(Kind k) {
-    static const char* const names[] = {"Fifo",     "DevZero",  "DevUrandom", "Directory", "Loop",
-                                        "Sparse8G", "Sparse2G", "Sparse300M", "Unreadable"};
-    return names[static_cast<int>(k)];
+const char* KindName(std::optional<Kind> k) {
+    return k ? special_file::Name(*k) : "Unreadable";
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
@@ -63,47 +53,15 @@ class SpecialFile : public ::testing::TestWithParam<Case> {
   protected:
     Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
 
-    void make(const QString& name, Kind kind) {
+    void make(const QString& name, std::optional<Kind> kind) {
         const QString path = program.folder() + u'/' + name;
-        const QByteArray p = QFile::encodeName(path);
+        if (kind) {
+            ASSERT_TRUE(special_file::Make(path, *kind));
+            return;
+        }
         QFile::remove(path);
-        auto sparse = [&](qint64 size) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(f.resize(size));
-        };
-        switch (kind) {
-        case Kind::Fifo:
-            ASSERT_EQ(::mkfifo(p.constData(), 0644), 0);
-            break;
-        case Kind::DevZero:
-            ASSERT_EQ(::symlink("/dev/zero", p.constData()), 0);
-            break;
-        case Kind::DevUrandom:
-            ASSERT_EQ(::symlink("/dev/urandom", p.constData()), 0);
-            break;
-        case Kind::Directory:
-            ASSERT_TRUE(QDir().mkdir(path));
-            break;
-        case Kind::Loop:
-            ASSERT_EQ(::symlink(p.constData(), p.constData()), 0);
-            break;
-        case Kind::Sparse8G:
-            sparse(qint64{8} << 30);
-            break;
-        case Kind::Sparse2G:
-            sparse(qint64{2} << 30);
-            break;
-        case Kind::Sparse300M:
-            sparse(qint64{300} << 20);
-            break;
-        case Kind::Unreadable: {
-            QFile real(QStringLiteral(KRIMPO_DATA_DIR) + u'/' + name);
-            ASSERT_TRUE(real.copy(path));
-            ASSERT_EQ(::chmod(p.constData(), 0), 0);
-            break;
-        }
-        }
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KRIMPO_DATA_DIR) + u'/' + name, path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     }
 
     // The program as the throwaway user: its folder and the other files readable to it.
@@ -146,7 +104,7 @@ class SpecialFile : public ::testing::TestWithParam<Case> {
 TEST_P(SpecialFile, AnswersAtOnceAndTheProgramStillEnds) {
     const Case c = GetParam();
     const bool picture = c.file[0] == 'x';
-    if (c.kind == Kind::Unreadable && ::geteuid() == 0) {
+    if (!c.kind && ::geteuid() == 0) {
         runAsNobody();
     }
     make(QString::fromLatin1(c.file), c.kind);
@@ -228,12 +186,16 @@ TEST_P(SpecialFile, AnswersAtOnceAndTheProgramStillEnds) {
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (Ending e : {Ending::Close, Ending::Sigterm}) {
-        for (Kind k : {Kind::Fifo, Kind::DevZero, Kind::DevUrandom, Kind::Directory, Kind::Loop,
-                       Kind::Sparse8G, Kind::Sparse2G, Kind::Unreadable}) {
+        for (std::optional<Kind> k :
+             {std::optional(Kind::Fifo), std::optional(Kind::DevZero),
+              std::optional(Kind::DevUrandom), std::optional(Kind::Directory),
+              std::optional(Kind::Loop), std::optional(Kind::Sparse8G),
+              std::optional(Kind::Sparse2G), std::optional<Kind>()}) {
             cases.push_back({"x.bmp", k, e});
         }
-        for (Kind k : {Kind::Fifo, Kind::DevZero, Kind::Directory, Kind::Loop, Kind::Sparse300M,
-                       Kind::Unreadable}) {
+        for (std::optional<Kind> k : {std::optional(Kind::Fifo), std::optional(Kind::DevZero),
+                                      std::optional(Kind::Directory), std::optional(Kind::Loop),
+                                      std::optional(Kind::Sparse300M), std::optional<Kind>()}) {
             cases.push_back({"game.HLP", k, e});
         }
     }
