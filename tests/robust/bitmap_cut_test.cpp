@@ -174,6 +174,19 @@ TEST_F(CutBitmap, EveryCutIsTheReadErrorOrTheWholePicture) {
     }
 }
 
+// The game's own digit picture at the cuts first reported: inside the headers, right after the
+// colour table, and part way through the rows.
+TEST_F(CutBitmap, TheGamesDigitPictureCutShortIsTheReadError) {
+    QFile real(QStringLiteral(KRIMPO_DATA_DIR "/N1.bmp"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    ASSERT_GT(bytes.size(), 6000);
+    for (qsizetype n : {qsizetype{30}, qsizetype{1078}, qsizetype{6000}, bytes.size() - 1}) {
+        EXPECT_EQ(Outcome(bytes.left(n)), QStringLiteral("error: Stream-Read-Fehler ")) << n;
+    }
+    EXPECT_TRUE(Outcome(bytes).startsWith(QLatin1String("picture ")));
+}
+
 TEST_F(CutBitmap, PixelsARunLengthStreamSkipsAreTheFirstColour) {
     const struct {
         const char* name;
