@@ -1,5 +1,7 @@
 #include "platform/bitmap_rle.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::optional<std::vector<uint8_t>> ExpandRunLength(std::string_view stream, int32_t width,
@@ -16,6 +18,9 @@ std::optional<std::vector<uint8_t>> ExpandRunLength(std::string_view stream, int
         }
         ++x;
     };
+    // How many of the next pixels still fall in the row: those past its end are dropped
+    // without a step each, so a stream of long runs off the picture costs no more than its size.
+    auto inRow = [&](int count) { return static_cast<int>(std::clamp<int64_t>(w - x, 0, count)); };
     auto byte = [&](size_t at) { return static_cast<uint8_t>(stream[at]); };
     // The i-th pixel of a run or a literal that starts with byte b.
     auto nibble = [](uint8_t b, int i) {
@@ -31,9 +36,11 @@ std::optional<std::vector<uint8_t>> ExpandRunLength(std::string_view stream, int
         const uint8_t code = byte(pos + 1);
         pos += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) {
+            const int n = inRow(count);
+            for (int i = 0; i < n; ++i) {
                 put(fourBits ? nibble(code, i) : code);
             }
+            x += count - n;
             continue;
         }
         switch (code) {
@@ -57,10 +64,12 @@ std::optional<std::vector<uint8_t>> ExpandRunLength(std::string_view stream, int
             if (pos + bytes > stream.size()) {
                 return std::nullopt;
             }
-            for (int i = 0; i < code; ++i) {
+            const int n = inRow(code);
+            for (int i = 0; i < n; ++i) {
                 put(fourBits ? nibble(byte(pos + static_cast<size_t>(i / 2)), i)
                              : byte(pos + static_cast<size_t>(i)));
             }
+            x += code - n;
             pos += bytes;
             break;
         }

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -218,6 +219,29 @@ TEST_F(CutBitmap, PixelsARunLengthStreamSkipsAreTheFirstColour) {
             }
         }
     }
+}
+
+// A stream of long runs that all fall past the end of the row: dropped without a step each, so
+// such a file costs about what reading it does, not 255 steps for every two bytes.
+TEST_F(CutBitmap, RunsPastTheRowEndCostNoMoreThanTheStream) {
+    // Runs of 255 pixels of colour 1, then the end of the picture.
+    QByteArray stream(16 << 20, '\x01');
+    for (qsizetype i = 0; i < stream.size(); i += 2) {
+        stream[i] = '\xff';
+    }
+    stream[stream.size() - 2] = '\0';
+    QFile f(QStringLiteral("N1.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(RunLengthBitmap(false, stream));
+    f.close();
+    QElapsedTimer took;
+    took.start();
+    const auto out = picture_outcome::Load(QStringLiteral("N1.bmp"));
+    const qint64 ms = took.elapsed();
+    ASSERT_FALSE(out.error) << out.error->toStdString();
+    EXPECT_EQ(out.image.pixelIndex(4, 2), 1);
+    EXPECT_LT(ms, 1000);
+    std::cout << "[ took     ] " << ms << " ms for a stream of 16 MB\n";
 }
 
 // The table again in two child processes whose fresh heap memory holds different bytes: a
