@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader of run-time files: regular files whole and up to a bound, everything else refused
 // at once, without waiting on it and without reading it.
 #include "platform/runtime_file.h"

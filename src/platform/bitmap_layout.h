@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the parts of a Windows bitmap file lie, read from its headers, and whether the file
 // holds them all. Checked before a bitmap is decoded, so that a file cut short is reported as
 // such instead of leaving the missing rows to whatever memory held.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Expands the run-length encoded pixels of a Windows bitmap (RLE8, RLE4).
 #pragma once
 

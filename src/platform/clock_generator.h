@@ -1,5 +1,4 @@
-// The secret's random source: a standard engine reseeded from the time of day; while the clock
-// has not moved past the last seed, from the seed after it.
+// The secret's random source: a standard engine reseeded from the time of day.
 #pragma once
 
 #include "game/new_zahl.h"
@@ -19,6 +18,8 @@ class ClockGenerator : public game::Generator {
     explicit ClockGenerator(Clock clock = MillisecondsSinceMidnightUtc)
         : clock_(std::move(clock)) {}
 
+    // From the time of day; while the clock has not moved past the last seed, from the seed
+    // after it.
     void reseedFromClock() override;
     int32_t drawBelow9() override;
     uint32_t lastSeed() const { return lastSeed_; }

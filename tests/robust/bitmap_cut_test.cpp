@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bitmaps of every kind cut at every byte: each cut is the read error, never a picture with
 // rows the file did not hold, and what is a picture has the same pixels whatever the heap held.
 #include "fuzz/picture_outcome.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Special files to put under a run-time name: what a FIFO, a device, a folder, a symlink loop
 // or a huge sparse file there must not do to the game. Shared by the window tests and the
 // tests of the real program.

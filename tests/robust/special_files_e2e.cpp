@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program with a special file under the name of its blank picture or of its help
 // file: a FIFO, a device, a folder, a symlink loop, a huge sparse file, a file it may not read.
 // Each answers at once (the error box, the viewer), the window stays alive, and the program

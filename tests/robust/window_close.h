@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Closing a window of the real program as a window manager does, with WM_DELETE_WINDOW.
 // Needs a QGuiApplication on the xcb platform.
 #pragma once
