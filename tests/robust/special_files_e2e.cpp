@@ -163,9 +163,6 @@ TEST_P(SpecialFile, AnswersAtOnceAndTheProgramStillEnds) {
             closed = waitForTitle(QStringLiteral("^Krimpo Version 1\\.0$"), 1) == 0;
         }
         ASSERT_TRUE(closed) << "the box did not close";
-        // Qt drops a close for a window that a modal box still blocks, and the box is gone
-        // from the screen a little before it is gone from the program.
-        QThread::msleep(500);
     }
     ASSERT_EQ(program.process().state(), QProcess::Running)
         << "ended before it was asked to, code " << program.process().exitCode() << ": "
