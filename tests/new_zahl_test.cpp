@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -110,6 +112,73 @@ TEST(NewZahl, RealDrawsAreValidAndReachEverySecret) {
     EXPECT_EQ(seen.size(), 504u);
     EXPECT_EQ(*seen.begin(), 123);
     EXPECT_EQ(*seen.rbegin(), 987);
+}
+
+// The real generator, with every seed it takes recorded; it gives up after a bound rather than
+// let a draw that never ends hang the test.
+struct RecordingGenerator : game::Generator {
+    explicit RecordingGenerator(platform::ClockGenerator::Clock clock) : real(std::move(clock)) {}
+    void reseedFromClock() override {
+        if (seeds.size() >= 10000) {
+            throw std::runtime_error("the draw does not end");
+        }
+        real.reseedFromClock();
+        seeds.push_back(real.lastSeed());
+    }
+    int32_t drawBelow9() override { return real.drawBelow9(); }
+    platform::ClockGenerator real;
+    std::vector<uint32_t> seeds;
+};
+
+bool Rejects(uint32_t seed) {
+    platform::ClockGenerator gen([seed] { return int64_t{seed}; });
+    gen.reseedFromClock();
+    const int32_t a = gen.drawBelow9(), b = gen.drawBelow9(), c = gen.drawBelow9();
+    return a == b || a == c || b == c;
+}
+
+TEST(NewZahl, FrozenClockAtRejectingSeedsStillEndsOnAFlatStack) {
+    // A time of day whose seed and the two after it all give a rejected draw.
+    uint32_t frozen = 9 * 3600 * 1000;
+    while (!(Rejects(frozen) && Rejects(frozen + 1) && Rejects(frozen + 2))) {
+        ++frozen;
+    }
+    RecordingGenerator gen([frozen] { return int64_t{frozen}; });
+    std::vector<const void*> frames; // the pause's stack frame, once per draw
+    game::GameState state;
+    ASSERT_NO_THROW(game::NewZahl(state, gen, [&](int32_t ms) {
+        if (ms == 1) {
+            frames.push_back(__builtin_frame_address(0));
+        }
+    }));
+    const int32_t a = state.SecretDigit1, b = state.SecretDigit2, c = state.SecretDigit3;
+    EXPECT_TRUE(a != b && a != c && b != c) << a << b << c;
+    ASSERT_GE(gen.seeds.size(), 4u);
+    for (size_t i = 0; i < gen.seeds.size(); ++i) {
+        EXPECT_EQ(gen.seeds[i], frozen + i) << "each redraw goes on past the last seed";
+    }
+    ASSERT_EQ(frames.size(), gen.seeds.size());
+    for (const void* frame : frames) {
+        EXPECT_EQ(frame, frames.front()) << "a redraw deepened the stack";
+    }
+}
+
+TEST(ClockGenerator, SeedsWithTheTimeOfDayWheneverTheClockHasMoved) {
+    struct Step {
+        int64_t reading;
+        uint32_t seed;
+    };
+    // Standing still, moving but not yet past the seeds used, moving on, going back (midnight,
+    // or the clock set back), standing still again.
+    const Step steps[] = {{500, 500}, {500, 501},           {500, 502}, {501, 503}, {503, 504},
+                          {900, 900}, {86399999, 86399999}, {2, 2},     {2, 3},     {2, 4},
+                          {1, 1}};
+    size_t next = 0;
+    platform::ClockGenerator gen([&] { return steps[next].reading; });
+    for (; next < std::size(steps); ++next) {
+        gen.reseedFromClock();
+        EXPECT_EQ(gen.lastSeed(), steps[next].seed) << "reading " << steps[next].reading;
+    }
 }
 
 TEST(ClockGenerator, DrawsAreUniformBelowNine) {

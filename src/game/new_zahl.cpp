@@ -7,17 +7,20 @@
 namespace game {
 
 void NewZahl(GameState& state, Generator& generator, const PauseFn& pause) {
-    generator.reseedFromClock();
-    state.SecretDigit1 = generator.drawBelow9() + 1;
-    pause(1);
-    state.SecretDigit2 = generator.drawBelow9() + 1;
-    pause(2);
-    state.SecretDigit3 = generator.drawBelow9() + 1;
-    if (state.SecretDigit2 == state.SecretDigit1) {
-        NewZahl(state, generator, pause);
-    }
-    if (state.SecretDigit3 == state.SecretDigit1 || state.SecretDigit3 == state.SecretDigit2) {
-        NewZahl(state, generator, pause);
+    // A redraw starts over from a fresh seed. As a loop rather than a call of its own, so that
+    // however many draws are rejected the stack stays as deep as for one; the digits are
+    // read afresh after the pauses, as a game drawn inside them may have changed them.
+    for (;;) {
+        generator.reseedFromClock();
+        state.SecretDigit1 = generator.drawBelow9() + 1;
+        pause(1);
+        state.SecretDigit2 = generator.drawBelow9() + 1;
+        pause(2);
+        state.SecretDigit3 = generator.drawBelow9() + 1;
+        if (state.SecretDigit2 != state.SecretDigit1 && state.SecretDigit3 != state.SecretDigit1 &&
+            state.SecretDigit3 != state.SecretDigit2) {
+            return;
+        }
     }
 }
 

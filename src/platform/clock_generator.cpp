@@ -15,7 +15,18 @@ int64_t MillisecondsSinceMidnightUtc() {
 }
 
 void ClockGenerator::reseedFromClock() {
-    lastSeed_ = static_cast<uint32_t>(clock_());
+    const int64_t now = clock_();
+    // Where the clock stands still (a stopped virtual machine, a frozen time namespace), the
+    // time of day would give a redraw the rejected draw's seed and so its digits, for ever.
+    // So a reading that has not gone past the last seed goes on from that seed; one that went
+    // back (midnight, the clock set back) is taken as it is.
+    if (reseeded_ && now >= lastReading_ && now <= int64_t{lastSeed_}) {
+        lastSeed_ += 1;
+    } else {
+        lastSeed_ = static_cast<uint32_t>(now);
+    }
+    reseeded_ = true;
+    lastReading_ = now;
     engine_.seed(lastSeed_);
     below9_.reset();
 }

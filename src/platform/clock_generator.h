@@ -22,6 +22,8 @@ class ClockGenerator : public game::Generator {
     explicit ClockGenerator(Clock clock = MillisecondsSinceMidnightUtc)
         : clock_(std::move(clock)) {}
 
+    // From the time of day; while the clock has not moved past the last seed, from the seed
+    // after it.
     void reseedFromClock() override;
     int32_t drawBelow9() override;
     uint32_t lastSeed() const { return lastSeed_; }
@@ -31,6 +33,8 @@ class ClockGenerator : public game::Generator {
     std::mt19937 engine_;
     std::uniform_int_distribution<int32_t> below9_{0, 8};
     uint32_t lastSeed_ = 0;
+    int64_t lastReading_ = 0;
+    bool reseeded_ = false;
 };
 
 } // namespace platform

@@ -34,8 +34,9 @@ class HelpViewer : public HelpService {
     HelpViewer(const HelpViewer&) = delete;
     HelpViewer& operator=(const HelpViewer&) = delete;
 
-    // Opens the viewer window the first time and raises it later; returns at once. A missing
-    // file or topic is reported in the viewer. Other commands are recorded and ignored.
+    // Opens the viewer window the first time and raises it later; returns at once. A file that
+    // is missing, cannot be read, is too large to show (over 64 KB, or a line over 16 KB) or
+    // lacks the topic is reported in the viewer. Other commands are recorded and ignored.
     void help(QWidget* owner, const QString& file, int command, int data) override;
 
     // The viewer window, once opened.

@@ -16,9 +16,11 @@ inline constexpr int PictureAllocationLimitMb = 64;
 // Returns the decoded picture, in the pixel format the file holds; a file of 0 bytes gives a
 // null image. Throws ToolkitError with the text the error box shows:
 //   "Unbekannte Bilddatei-Erweiterung (.ext)"  the name does not end in ".bmp" (any case)
-//   "Kann Datei <name> nicht öffnen"           the file cannot be opened for reading
-//   "Stream-Read-Fehler "                      too short to hold the headers
-//   "Bitmap ist ungültig"                      not a Windows bitmap, or one that cannot be decoded
+//   "Kann Datei <name> nicht öffnen"           missing, unreadable, or not a regular file
+//   "Stream-Read-Fehler "                      too short for its headers, colours or pixels,
+//                                              or reading it failed
+//   "Bitmap ist ungültig"                      not a Windows bitmap, one that cannot be decoded,
+//                                              or a file over 64 MB
 // The name is used as given: a bare name is looked up in the current directory.
 QImage LoadPicture(const QString& fileName);
 

@@ -33,7 +33,17 @@ RuntimeFile Failed(RuntimeFile::Status status, int error) {
 } // namespace
 
 RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    // Anything but a regular file is refused before it is opened: opening a FIFO lets a writer
+    // waiting on it go on, and opening a device may do what the device does on an open.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        return Failed(RuntimeFile::Status::CannotOpen, errno);
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return Failed(RuntimeFile::Status::CannotOpen, 0);
+    }
+    // It may have been replaced since: O_NONBLOCK, as opening a FIFO for reading would wait for
+    // a writer, and the type is checked again on what was opened.
     const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) {
         return Failed(RuntimeFile::Status::CannotOpen, errno);

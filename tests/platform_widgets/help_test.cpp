@@ -15,6 +15,11 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using platform::FindHelpTopic;
 using platform::HelpBlock;
 using platform::HelpTopic;
@@ -53,7 +58,10 @@ class HelpTest : public QObject {
         QVERIFY(dir_.isValid());
         previousDir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir_.path()));
+        // Whatever a case before left under the name: a file, a link, a FIFO or a folder.
         QFile::remove("game.HLP");
+        QFile::remove("other");
+        QDir().rmdir("game.HLP");
     }
     void cleanup() { QDir::setCurrent(previousDir_); }
 
@@ -64,6 +72,9 @@ class HelpTest : public QObject {
     void opensTopicOwnedByTheWindow();
     void raisesTheSameWindowAndReadsAfresh();
     void reportsMissingFileAndTopic();
+    void reportsFilesItCannotShow_data();
+    void reportsFilesItCannotShow();
+    void unreadableFileCannotBeRead();
     void closesWithItsOwner();
     void ignoresOtherCommands();
 
@@ -223,6 +234,110 @@ void HelpTest::reportsMissingFileAndTopic() {
     // Topic 0 exists too.
     viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 0);
     QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe – Inhalt"));
+}
+
+void HelpTest::reportsFilesItCannotShow_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shown"); // the text the viewer shows, or its beginning
+    const QString cannotRead =
+        QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden.");
+    const QString tooLarge =
+        QStringLiteral("Die Hilfedatei „game.HLP“ ist zu groß, um sie anzuzeigen.");
+    QTest::newRow("directory") << "directory" << cannotRead;
+    QTest::newRow("FIFO") << "fifo" << cannotRead;
+    QTest::newRow("symlink loop") << "loop" << cannotRead;
+    QTest::newRow("symlink to /dev/zero") << "zero" << cannotRead;
+    QTest::newRow("dangling symlink") << "dangling"
+                                      << "Die Hilfedatei „game.HLP“ wurde nicht gefunden.";
+    QTest::newRow("300 MB, one line") << "huge" << tooLarge;
+    QTest::newRow("a line over 16 KB") << "long line" << tooLarge;
+    QTest::newRow("a line of 16 KB") << "longest line"
+                                     << "Spielregeln";
+    QTest::newRow("60 KB of short lines") << "largest"
+                                          << "Spielregeln";
+    QTest::newRow("65 KB of short lines") << "too large" << tooLarge;
+}
+
+void HelpTest::reportsFilesItCannotShow() {
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    const QByteArray header = "=== 1 Spielregeln\n";
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir("game.HLP"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo("game.HLP", 0644), 0);
+    } else if (kind == "loop") {
+        QCOMPARE(::symlink("other", "game.HLP"), 0);
+        QCOMPARE(::symlink("game.HLP", "other"), 0);
+    } else if (kind == "zero") {
+        QCOMPARE(::symlink("/dev/zero", "game.HLP"), 0);
+    } else if (kind == "dangling") {
+        QCOMPARE(::symlink("nowhere", "game.HLP"), 0);
+    } else if (kind == "huge") {
+        write(header);
+        QFile file("game.HLP");
+        QVERIFY(file.resize(300 << 20)); // sparse: one line of 300 MB of zero bytes
+    } else if (kind == "long line") {
+        write(header + QByteArray(16 * 1024 + 1, 'a') + "\n");
+    } else if (kind == "longest line") {
+        write(header + QByteArray(16 * 1024, 'a') + "\n");
+    } else if (kind == "largest" || kind == "too large") {
+        QByteArray text = header;
+        while (text.size() < (kind == "largest" ? 60 : 65) * 1024) {
+            text += "Eine Zeile des Hilfetexts.\n";
+        }
+        write(text);
+    }
+    QWidget owner;
+    HelpViewer viewer;
+    QElapsedTimer took;
+    took.start();
+    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+    const qint64 ms = took.elapsed();
+    qInfo("%s: %lld ms", qPrintable(kind), ms);
+    QVERIFY(viewer.window());
+    if (shown.startsWith("Die Hilfedatei")) {
+        QCOMPARE(shownText(viewer), shown);
+        QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+    } else {
+        QCOMPARE(viewer.window()->windowTitle(), "Krimpo-Hilfe – " + shown);
+    }
+}
+
+void HelpTest::unreadableFileCannotBeRead() {
+    write(GameHelp);
+    QVERIFY(QFile::setPermissions("game.HLP", {}));
+    QVERIFY(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner | QFile::ReadOther |
+                                                   QFile::ExeOther));
+    const QString expected = QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden.");
+    if (::geteuid() != 0) {
+        if (::access("game.HLP", R_OK) == 0) {
+            QSKIP("this user reads files of mode 000 (a capability), so none is unreadable");
+        }
+        QWidget owner;
+        HelpViewer viewer;
+        viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+        QCOMPARE(shownText(viewer), expected);
+        return;
+    }
+    // Root reads everything: the viewer in a child under a user id no one has.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const uid_t nobody = 54321;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(10);
+        }
+        QWidget owner;
+        HelpViewer viewer;
+        viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+        ::_exit(viewer.window() && shownText(viewer) == expected ? 0 : 12);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // 10: cannot change user, 12: another text
 }
 
 void HelpTest::closesWithItsOwner() {

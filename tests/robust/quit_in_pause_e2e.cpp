@@ -6,12 +6,11 @@
 // lets the running handler finish, then ends with code 0, and (in the sanitizer build) with
 // nothing reported by AddressSanitizer or LeakSanitizer.
 #include "robust/real_program.h"
+#include "robust/window_close.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -20,30 +19,7 @@
 namespace {
 
 using real_program::Program;
-
-// What a window manager sends when the user closes a window.
-void SendDeleteWindow(unsigned long window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr) << "not on X11";
-    xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return a;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window);
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-}
+using real_program::SendDeleteWindow;
 
 enum class Pause { Click, StartAnimation, Laser, Win, Exit };
 enum class Ending { Sigterm, Close };

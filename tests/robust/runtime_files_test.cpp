@@ -7,6 +7,7 @@
 // game must say what the toolkit says, keep its timing, and go on.
 #include "platform/help_viewer.h"
 #include "platform/sdl_sound_service.h"
+#include "robust/special_file.h"
 #include "support/game_window.h"
 
 #include <SDL_mixer.h>
@@ -111,6 +112,56 @@ TEST(RuntimePictures, BlankPictureMissingOrBrokenStopsTheStartAfterItsFirstCue) 
         EXPECT_EQ(w.cueTimes(), (std::vector<Cue>{{0, "hotclik.wav"}, {503, "next.wav"}}));
         for (auto* dial : {f.Image1, f.Image2, f.Image3}) {
             EXPECT_EQ(w.shows(dial), "plate");
+        }
+    }
+}
+
+// Special files under the names of the pictures: each answers at once with the box the
+// toolkit would show for it, and the game goes on.
+using special_file::Kind;
+
+const Kind AllSpecials[] = {Kind::Fifo, Kind::DevZero,  Kind::DevUrandom, Kind::Directory,
+                            Kind::Loop, Kind::Sparse8G, Kind::Sparse2G,   Kind::OverPictureBound};
+
+QString SpecialBox(const QString& name, Kind kind) {
+    return special_file::TooLarge(kind) ? QStringLiteral("Bitmap ist ungültig.")
+                                        : QStringLiteral("Kann Datei %1 nicht öffnen.").arg(name);
+}
+
+TEST(RuntimePictures, SpecialFilesAnswerAtOnceWithTheirBox) {
+    for (Kind kind : AllSpecials) {
+        for (const char* file : {"x.bmp", "N3.bmp"}) {
+            SCOPED_TRACE(std::string(file) + " as " + special_file::Name(kind));
+            GameWindow w;
+            TForm1& f = *w.form;
+            const QString name = QString::fromLatin1(file);
+            if (name == QLatin1String("N3.bmp")) {
+                w.startGame();
+                while (w.state.DialDigit1 != 2) {
+                    w.press(f.Image1);
+                }
+                w.run();
+            }
+            const std::string shown = w.shows(f.Image1);
+            ASSERT_TRUE(special_file::Make(w.pictures.path(name), kind));
+            const auto start = Clock::now();
+            if (name == QLatin1String("x.bmp")) {
+                w.click(f.BitBtn1);
+            } else {
+                w.press(f.Image1);
+            }
+            w.run(); // on the virtual clock: what takes time here is the load alone
+            const auto took = Clock::now() - start;
+            ASSERT_EQ(w.dialogs.shown.size(), 1u);
+            EXPECT_EQ(w.dialogs.shown[0].text, SpecialBox(name, kind));
+            EXPECT_EQ(w.shows(f.Image1), shown) << "the dial keeps its picture";
+            EXPECT_LT(took, 100ms);
+            // The game goes on once the file is right again.
+            special_file::Remove(w.pictures.path(name));
+            w.pictures.write(name, PictureFolder::picture(name.left(2)));
+            w.press(f.Image1, Qt::MiddleButton);
+            w.run();
+            EXPECT_EQ(w.shows(f.Image1), name == QLatin1String("x.bmp") ? "N0" : "N3");
         }
     }
 }
@@ -387,6 +438,29 @@ TEST(RuntimeHelp, EachHelpFileMissingOrBrokenGetsTheViewersOwnMessage) {
         EXPECT_TRUE(ViewerText(viewer).contains(QString::fromUtf8(c.program)))
             << ViewerText(viewer).toStdString();
         // The game goes on.
+        w.startGame();
+        EXPECT_EQ(w.caption(), "&Raten");
+        w.help.forward = nullptr;
+    }
+}
+
+TEST(RuntimeHelp, SpecialHelpFilesAnswerAtOnceInTheViewer) {
+    for (Kind kind : AllSpecials) {
+        SCOPED_TRACE(std::string("game.HLP as ") + special_file::Name(kind));
+        platform::HelpViewer viewer;
+        GameWindow w;
+        w.help.forward = &viewer;
+        ASSERT_TRUE(special_file::Make(w.pictures.path(QStringLiteral("game.HLP")), kind));
+        const auto start = Clock::now();
+        w.click(w.form->BitBtn2);
+        w.run();
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(ViewerText(viewer),
+                  special_file::TooLarge(kind)
+                      ? QStringLiteral("Die Hilfedatei „game.HLP“ ist zu groß, um sie anzuzeigen.")
+                      : QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden."));
+        EXPECT_TRUE(w.dialogs.shown.empty());
+        EXPECT_LT(took, 100ms);
         w.startGame();
         EXPECT_EQ(w.caption(), "&Raten");
         w.help.forward = nullptr;
