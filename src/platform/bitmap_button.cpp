@@ -1,5 +1,7 @@
 #include "platform/bitmap_button.h"
 
+#include "platform/accessibility.h"
+
 #include "platform/picture_load.h"
 
 #include <QBitmap>
@@ -32,9 +34,15 @@ BitmapButton::BitmapButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void BitmapButton::setText(const QString& caption) {
+    const bool changed = caption != text();
     QAbstractButton::setText(caption);
     setShortcut(QKeySequence());
     updateGeometry();
+    // A screen reader does not take the new caption from Qt's change of name (it carries the
+    // button, not the text), so it is announced: a new caption tells a game began or ended.
+    if (changed && isVisible()) {
+        Announce(this, QString(caption).remove(u'&'));
+    }
 }
 
 QChar BitmapButton::accessKey() const {
