@@ -6,6 +6,8 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include <array>
+
 namespace platform {
 
 namespace {
@@ -167,8 +169,13 @@ void Announce(QWidget* source, const QString& text) {
     if (source == nullptr) {
         return;
     }
+    // A screen reader reads the text when it gets to the event, maybe after further ones: a
+    // few objects in turn, so that texts announced one right after the other each keep theirs.
     // Qt owns registered interfaces and deletes them when accessibility is cleaned up.
-    static QAccessible::Id id = 0;
+    static std::array<QAccessible::Id, 8> ids{};
+    static size_t next = 0;
+    QAccessible::Id& id = ids[next];
+    next = (next + 1) % ids.size();
     auto* announcement = static_cast<Announcement*>(QAccessible::accessibleInterface(id));
     if (announcement == nullptr) {
         announcement = new Announcement;
