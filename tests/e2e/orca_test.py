@@ -45,7 +45,9 @@ class Speech:
     def lines(self):
         try:
             with open(self.log, encoding="utf-8", errors="replace") as f:
-                return SPOKEN.findall(f.read())
+                # A line of several is continued in the log with an indent of 18 blanks.
+                return [line.replace("\n" + " " * 18, "\n")
+                        for line in SPOKEN.findall(f.read())]
         except FileNotFoundError:
             return []
 
@@ -120,6 +122,15 @@ def start(args, env, log, **kwargs):
                             stdin=subprocess.DEVNULL, **kwargs)
 
 
+def own_process_list(args):
+    """Orca will not start while another Orca of the same user runs, anywhere on the machine,
+    and its --replace kills them: in a PID namespace of its own, where it can, it sees only
+    itself."""
+    isolate = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+    probe = subprocess.run([*isolate, "true"], capture_output=True)
+    return [*isolate, *args] if probe.returncode == 0 else args
+
+
 def copy_from_pty(master, path):
     """Orca writes its debug log line by line only to a terminal: a pty, copied to a file."""
     with open(path, "wb", buffering=0) as out:
@@ -168,14 +179,15 @@ def main():
         orca_log = os.path.join(root, "orca-debug.log")
         master, terminal = os.openpty()
         threading.Thread(target=copy_from_pty, args=(master, orca_log), daemon=True).start()
-        processes.append(start(["orca", "--replace", "-u", os.path.join(root, "orca-prefs"),
-                                "--debug-file", os.ttyname(terminal)], env, log))
+        processes.append(start(own_process_list(
+            ["orca", "-u", os.path.join(root, "orca-prefs"), "--debug-file",
+             os.ttyname(terminal)]), env, log))
         speech = Speech(orca_log)
         if not check(speech.wait_for("Screen reader on", 30), "Orca starts and speaks"):
             return 1
         game = start([program], game_env, log, cwd=play)
         processes.append(game)
-        run(speech, game)
+        run(speech, game, session)
     finally:
         for p in reversed(processes):
             if p.poll() is None:
@@ -196,10 +208,26 @@ def main():
     return 1 if failures else 0
 
 
-def run(speech, game):
+def press_until(speech, name, predicate):
+    """Presses the key until Orca speaks a line for which predicate holds. A key that falls
+    into a pause on a loaded machine has no effect; Enter again is harmless (it falls into the
+    click pause), and Orca names a newly focused dial well within a second."""
+    for _ in range(3):
+        key(name)
+        line = speech.wait(predicate, 1.5)
+        if line is not None:
+            return line
+    return None
+
+
+def run(speech, game, session):
     if not check(speech.wait_for("Starten push button", 30),
                  "Orca speaks the focused Starten button when the window opens"):
         return
+    x_windows = subprocess.run(["xdotool", "search", "--name", "Krimpo"],
+                               capture_output=True, text=True).stdout.split()
+    check(bool(x_windows) == (session == "x11"),
+          f"the window is {'an X11' if session == 'x11' else 'a Wayland'} window")
     key("Return")
     check(speech.wait_for("Raten", 5), "the new caption Raten is spoken")
     check(speech.wait_for(GREETING, 5), "the greeting is spoken")
@@ -224,13 +252,11 @@ def run(speech, game):
         guess = next_guess(candidates)
         for position, digit in enumerate(guess):
             if position > 0:
-                key("Tab")
-                check(speech.wait_for(f"Ziffer {position + 1} dial", 5),
+                check(press_until(speech, "Tab", lambda l: f"Ziffer {position + 1} dial" in l),
                       f"Tab reaches dial {position + 1}")
             key(str(digit))
             time.sleep(1.05)  # the dial's pause takes no Tab and no Enter
-        key("Return")
-        line = speech.wait(lambda l: STATUS.search(l) is not None, 10)
+        line = press_until(speech, "Return", lambda l: STATUS.search(l) is not None)
         if not check(line is not None, f"the status line of guess {guess} is spoken"):
             return
         status = STATUS.search(line)
