@@ -80,7 +80,8 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     for (auto [dial, digit] : dials) {
         connect(dial, &platform::PictureControl::digitTyped, this,
                 [this, &guard, dial, digit](int typed) {
-                    guard.run([this, dial, digit, typed] { TypeDial(state_.*digit, *dial, typed); });
+                    guard.run(
+                        [this, dial, digit, typed] { TypeDial(state_.*digit, *dial, typed); });
                 });
     }
     keyboard_ = std::make_unique<platform::AssistiveKeyboard>(
