@@ -68,6 +68,12 @@ def announced(kind, role, name, number=None):
                for e in events)
 
 
+def notified(text):
+    """A notification shown with the text: what a screen reader speaks wherever the focus is."""
+    return any(e == ("object:state-changed:showing", "notification", text, None)
+               for e in events)
+
+
 def descendant(root, role, name=None):
     return pyatspi.findDescendant(
         root, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name))
@@ -103,7 +109,8 @@ def main():
                QT_QPA_PLATFORM="xcb")
     listener = pyatspi.Registry
     listener.registerEventListener(on_event, "object:property-change:accessible-name",
-                                   "object:property-change:accessible-value")
+                                   "object:property-change:accessible-value",
+                                   "object:state-changed:showing")
     proc = subprocess.Popen([program], cwd=work, env=env)
     try:
         run(proc)
@@ -144,6 +151,8 @@ def run(proc):
     check(wait_for(lambda: status.name == GREETING, 15), "status bar reads the greeting")
     check(wait_for(lambda: announced("name", "status bar", GREETING), 2),
           "the greeting is announced as a name change")
+    check(wait_for(lambda: notified(GREETING), 2), "and shown as a notification")
+    check(notified("Raten"), "the new caption is shown as a notification")
     raten = wait_for(lambda: descendant(window, pyatspi.ROLE_PUSH_BUTTON, "Raten"), 5)
     if not check(raten is not None, "the first button now reads 'Raten'"):
         return
@@ -180,6 +189,7 @@ def run(proc):
     check(scored, f"after the guess the status bar reads 'Versuch Nr.1  -> ...' ({status.name!r})")
     check(wait_for(lambda: announced("name", "status bar", scored), 2),
           "the scored line is announced as a name change")
+    check(wait_for(lambda: notified(scored), 2), "and shown as a notification")
     pump(0.6)
 
     do(buttons["Exit"], "Press")
