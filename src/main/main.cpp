@@ -2,6 +2,7 @@
 #include "game/game_state.h"
 #include "main/program_services.h"
 #include "main/tform1.h"
+#include "platform/atspi_names.h"
 #include "platform/font_warm_up.h"
 #include "platform/input_gate.h"
 #include "platform/picture_load.h"
@@ -59,6 +60,7 @@ class IconAfterFirstFrame : public QObject {
 int main(int argc, char** argv) {
     platform::FontWarmUp fonts;
     QApplication app(argc, argv);
+    platform::SendNameChangesWithTheName();
     fonts.wait();
     QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 

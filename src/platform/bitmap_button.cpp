@@ -38,9 +38,9 @@ void BitmapButton::setText(const QString& caption) {
     QAbstractButton::setText(caption);
     setShortcut(QKeySequence());
     updateGeometry();
-    // A screen reader does not take the new caption from Qt's change of name (it carries the
-    // button, not the text), so it is announced: a new caption tells a game began or ended.
-    if (changed && isVisible()) {
+    // A new caption tells a game began or ended. A screen reader speaks a change of name only
+    // on the focused control; elsewhere the caption is announced.
+    if (changed && isVisible() && !hasFocus()) {
         Announce(this, QString(caption).remove(u'&'));
     }
 }

@@ -283,6 +283,10 @@ def run(speech, game, session):
     check(speech.wait_for(END_LINE, 10), "after the win pause the new-game prompt is spoken")
     check(speech.wait_for("Starten", 5), "and the caption Starten")
 
+    with open(speech.log, encoding="utf-8", errors="replace") as f:
+        check("bad content sent to speak()" not in f.read(),
+              "Orca was never handed an object to speak where a text belongs")
+
     key("e")  # the exit button's access key
     try:
         code = game.wait(10)
