@@ -158,6 +158,11 @@ def main():
     processes = []
     try:
         game_env = dict(env)
+        # Under the sanitizers: Qt leaks at exit what its AT-SPI bridge still holds of key
+        # presses the screen reader has not answered, and Qt's Wayland plugin an activation
+        # token for each change of focus. The AT-SPI test checks the program for leaks with a
+        # screen reader's bus; here they are not looked for.
+        game_env["LSAN_OPTIONS"] = env.get("LSAN_OPTIONS", "") + ":detect_leaks=0"
         if session == "wayland":
             compositor = start(["mutter", "--wayland", "--nested", "--no-x11",
                                 "--wayland-display", "krimpo-wayland"], env, log)
