@@ -1,7 +1,6 @@
 #include "platform/bitmap_button.h"
 
 #include "platform/accessibility.h"
-
 #include "platform/picture_load.h"
 
 #include <QBitmap>
