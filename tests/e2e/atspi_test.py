@@ -20,6 +20,7 @@ DUPLICATES = "Oh - vergaß ich zu erwähnen,\ndas meine ausgedachte Zahl\nkeine 
 
 failures = []
 events = []  # (type, role, name, value) of each change as the bus delivered it
+names_sent = []  # (role, the new name the event carried) of each change of name
 
 
 def check(ok, what):
@@ -59,6 +60,8 @@ def on_event(event):
         if event.type.endswith("accessible-value"):
             number = source.queryValue().currentValue
         events.append((event.type, source.getRoleName(), source.name, number))
+        if event.type.endswith("accessible-name"):
+            names_sent.append((source.getRoleName(), event.any_data))
     except Exception:  # the source may be gone already
         pass
 
@@ -153,6 +156,9 @@ def run(proc):
           "the greeting is announced as a name change")
     check(wait_for(lambda: notified(GREETING), 2), "and shown as a notification")
     check(notified("Raten"), "the new caption is shown as a notification")
+    # A screen reader speaks the name a change of name carries, not the object's name.
+    check(("push button", "Raten") in names_sent,
+          f"the caption's change of name carries the new caption ({names_sent})")
     raten = wait_for(lambda: descendant(window, pyatspi.ROLE_PUSH_BUTTON, "Raten"), 5)
     if not check(raten is not None, "the first button now reads 'Raten'"):
         return
