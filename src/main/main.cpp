@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "main/program_services.h"
 #include "main/tform1.h"
+#include "platform/atspi_names.h"
 #include "platform/display_guard.h"
 #include "platform/font_warm_up.h"
 #include "platform/input_gate.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     platform::DisplayGuard display;
     QApplication app(argc, argv);
     display.release();
+    platform::SendNameChangesWithTheName();
     fonts.wait();
     QApplication::setDesktopFileName(QStringLiteral("krimpo"));
 

@@ -76,6 +76,21 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     connect(Image3, &platform::PictureControl::mouseDown, this, [this, &guard](auto button) {
         guard.run([this, button] { Zahl3Click(Image3, button); });
     });
+    // Typing a digit on a dial that has the focus sets it (only with assistive technology).
+    const std::pair<platform::PictureControl*, int32_t game::GameState::*> dials[] = {
+        {Image1, &game::GameState::DialDigit1},
+        {Image2, &game::GameState::DialDigit2},
+        {Image3, &game::GameState::DialDigit3}};
+    for (auto [dial, digit] : dials) {
+        connect(dial, &platform::PictureControl::digitTyped, this,
+                [this, &guard, dial, digit](int typed) {
+                    guard.run(
+                        [this, dial, digit, typed] { TypeDial(state_.*digit, *dial, typed); });
+                });
+    }
+    keyboard_ = std::make_unique<platform::AssistiveKeyboard>(
+        QList<QWidget*>{BitBtn1, BitBtn2, BitBtn3},
+        QList<platform::PictureControl*>{Image1, Image2, Image3});
     qApp->installEventFilter(new platform::FormKeys(this, services_.loop));
 
     BitBtn1->setFocus();
@@ -139,6 +154,18 @@ void TForm1::StepDial(int32_t& digit, platform::PictureControl& dial,
             digit = 9;
         }
     }
+    ShowDial(digit, dial);
+}
+
+void TForm1::TypeDial(int32_t& digit, platform::PictureControl& dial, int32_t typed) {
+    if (BitBtn1->text() == Starten) {
+        return;
+    }
+    digit = typed;
+    ShowDial(digit, dial);
+}
+
+void TForm1::ShowDial(int32_t digit, platform::PictureControl& dial) {
     // Told before the picture loads: the digit counts for the guess even if its picture fails.
     dial.setAccessibleValue(QString::number(digit));
     dial.loadFromFile(QStringLiteral("N%1.bmp").arg(digit));

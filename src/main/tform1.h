@@ -7,6 +7,7 @@
 
 #include "game/game_state.h"
 #include "main/services.h"
+#include "platform/assistive_keyboard.h"
 #include "platform/bitmap_button.h"
 #include "platform/picture_control.h"
 #include "platform/status_panel.h"
@@ -58,10 +59,13 @@ class TForm1 : public QWidget {
 
   private:
     void StepDial(int32_t& digit, platform::PictureControl& dial, platform::MouseButton button);
+    void TypeDial(int32_t& digit, platform::PictureControl& dial, int32_t typed);
+    void ShowDial(int32_t digit, platform::PictureControl& dial);
     void ShowStatus(const std::string& windows1252);
 
     std::unique_ptr<Ui::TForm1> ui_;
     game::GameState& state_;
     Services services_;
     bool placed_ = false;
+    std::unique_ptr<platform::AssistiveKeyboard> keyboard_;
 };

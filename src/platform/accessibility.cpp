@@ -10,6 +10,8 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include <array>
+
 namespace platform {
 
 namespace {
@@ -112,6 +114,41 @@ class StatusAccessible : public QAccessibleWidget {
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 };
 
+// What a screen reader is told to announce: an object of the notification role that is
+// shown anew for each text. It hangs below its source but is none of its children, so the
+// text is not read a second time when the window is explored.
+class Announcement : public QAccessibleInterface {
+  public:
+    void set(QWidget* source, const QString& text) {
+        source_ = source;
+        text_ = text;
+    }
+
+    bool isValid() const override { return !source_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return source_ ? source_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return source_ ? QAccessible::queryAccessibleInterface(source_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? text_ : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+  private:
+    QPointer<QWidget> source_;
+    QString text_;
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) {
         return nullptr;
@@ -131,6 +168,27 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 }
 
 } // namespace
+
+void Announce(QWidget* source, const QString& text) {
+    if (source == nullptr) {
+        return;
+    }
+    // A screen reader reads the text when it gets to the event, maybe after further ones: a
+    // few objects in turn, so that texts announced one right after the other each keep theirs.
+    // Qt owns registered interfaces and deletes them when accessibility is cleaned up.
+    static std::array<QAccessible::Id, 8> ids{};
+    static size_t next = 0;
+    QAccessible::Id& id = ids[next];
+    next = (next + 1) % ids.size();
+    auto* announcement = static_cast<Announcement*>(QAccessible::accessibleInterface(id));
+    if (announcement == nullptr) {
+        announcement = new Announcement;
+        id = QAccessible::registerAccessibleInterface(announcement);
+    }
+    announcement->set(source, text);
+    QAccessibleEvent event(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+}
 
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {

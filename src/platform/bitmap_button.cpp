@@ -4,6 +4,7 @@
 
 #include "platform/bitmap_button.h"
 
+#include "platform/accessibility.h"
 #include "platform/picture_load.h"
 
 #include <QBitmap>
@@ -36,9 +37,15 @@ BitmapButton::BitmapButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void BitmapButton::setText(const QString& caption) {
+    const bool changed = caption != text();
     QAbstractButton::setText(caption);
     setShortcut(QKeySequence());
     updateGeometry();
+    // A new caption tells a game began or ended. A screen reader speaks a change of name only
+    // on the focused control; elsewhere the caption is announced.
+    if (changed && isVisible() && !hasFocus()) {
+        Announce(this, QString(caption).remove(u'&'));
+    }
 }
 
 QChar BitmapButton::accessKey() const {

@@ -4,6 +4,8 @@
 
 #include "platform/input_gate.h"
 
+#include "platform/picture_control.h"
+
 #include <QKeyEvent>
 
 namespace platform {
@@ -23,9 +25,15 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != window_.data()) {
         return false;
     }
-    // The space bar still presses the focused button; every other key waits for the main loop,
-    // which is not running now, so it has no effect.
-    return static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space;
+    // The space bar still presses the focused button, and a focused dial still takes its own
+    // keys; every other key waits for the main loop, which is not running now, so it has no
+    // effect.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Space) {
+        return false;
+    }
+    auto* dial = qobject_cast<PictureControl*>(widget);
+    return dial == nullptr || !dial->isDial() || !PictureControl::IsDialKey(key);
 }
 
 } // namespace platform

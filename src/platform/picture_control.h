@@ -42,15 +42,24 @@ class PictureControl : public QWidget {
     QString accessibleValue() const { return accessibleValue_; }
     void setAccessibleValue(const QString& value);
 
+    // The keys a dial takes itself once it has the keyboard focus, as a slider does; only
+    // given focus while assistive technology is active (AssistiveKeyboard).
+    static bool IsDialKey(int key);
+
   signals:
     // Every press of the left, right or middle button; the second press of a double click
     // is a press too.
     void mouseDown(platform::MouseButton button);
+    // A digit typed on a focused dial: 0 to 9 (Home 0, End 9).
+    void digitTyped(int digit);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void press(QMouseEvent* event);

@@ -40,10 +40,13 @@ void StatusPanel::setText(const QString& text) {
         return;
     }
     panel_->setText(text);
-    // The text is the panel's accessible name: a screen reader hears the new line.
+    // The text is the panel's accessible name. A screen reader presents a changed name only
+    // on the control with the focus, which the status line never has: every new line is
+    // announced as well.
     if (accessibleName().isEmpty()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
+        Announce(this, text);
     }
 }
 

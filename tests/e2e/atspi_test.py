@@ -25,6 +25,7 @@ DUPLICATES = "Oh - vergaß ich zu erwähnen,\ndas meine ausgedachte Zahl\nkeine 
 
 failures = []
 events = []  # (type, role, name, value) of each change as the bus delivered it
+names_sent = []  # (role, the new name the event carried) of each change of name
 
 
 def check(ok, what):
@@ -64,12 +65,20 @@ def on_event(event):
         if event.type.endswith("accessible-value"):
             number = source.queryValue().currentValue
         events.append((event.type, source.getRoleName(), source.name, number))
+        if event.type.endswith("accessible-name"):
+            names_sent.append((source.getRoleName(), event.any_data))
     except Exception:  # the source may be gone already
         pass
 
 
 def announced(kind, role, name, number=None):
     return any(e == (f"object:property-change:accessible-{kind}", role, name, number)
+               for e in events)
+
+
+def notified(text):
+    """A notification shown with the text: what a screen reader speaks wherever the focus is."""
+    return any(e == ("object:state-changed:showing", "notification", text, None)
                for e in events)
 
 
@@ -108,7 +117,8 @@ def main():
                QT_QPA_PLATFORM="xcb")
     listener = pyatspi.Registry
     listener.registerEventListener(on_event, "object:property-change:accessible-name",
-                                   "object:property-change:accessible-value")
+                                   "object:property-change:accessible-value",
+                                   "object:state-changed:showing")
     proc = subprocess.Popen([program], cwd=work, env=env)
     try:
         run(proc)
@@ -149,6 +159,11 @@ def run(proc):
     check(wait_for(lambda: status.name == GREETING, 15), "status bar reads the greeting")
     check(wait_for(lambda: announced("name", "status bar", GREETING), 2),
           "the greeting is announced as a name change")
+    check(wait_for(lambda: notified(GREETING), 2), "and shown as a notification")
+    check(notified("Raten"), "the new caption is shown as a notification")
+    # A screen reader speaks the name a change of name carries, not the object's name.
+    check(("push button", "Raten") in names_sent,
+          f"the caption's change of name carries the new caption ({names_sent})")
     raten = wait_for(lambda: descendant(window, pyatspi.ROLE_PUSH_BUTTON, "Raten"), 5)
     if not check(raten is not None, "the first button now reads 'Raten'"):
         return
@@ -185,6 +200,7 @@ def run(proc):
     check(scored, f"after the guess the status bar reads 'Versuch Nr.1  -> ...' ({status.name!r})")
     check(wait_for(lambda: announced("name", "status bar", scored), 2),
           "the scored line is announced as a name change")
+    check(wait_for(lambda: notified(scored), 2), "and shown as a notification")
     pump(0.6)
 
     do(buttons["Exit"], "Press")
