@@ -1,6 +1,7 @@
 #include "platform/help_viewer.h"
 
 #include "platform/help_file.h"
+#include "platform/window_placement.h"
 
 #include <QFile>
 #include <QTextBrowser>
@@ -57,6 +58,9 @@ void HelpViewer::show(QWidget* owner, const QString& title, const QString& html)
         auto* layout = new QVBoxLayout(window_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(browser_);
+        if (owner != nullptr && owner->isVisible()) {
+            PlaceBeside(*window_, *owner);
+        }
     }
     window_->setWindowTitle(title);
     browser_->setHtml(html);
