@@ -52,7 +52,7 @@ void HelpViewer::show(QWidget* owner, const QString& title, const QString& html)
     }
     if (!window_) {
         // A top-level window, but a child of the owner: destroyed with the main window.
-        window_ = new QWidget(owner, Qt::Window);
+        window_ = new QWidget(owner, Qt::Dialog);
         window_->resize(480, 400);
         browser_ = new QTextBrowser(window_);
         auto* layout = new QVBoxLayout(window_);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace platform {
 
@@ -27,6 +28,13 @@ class Box : public QMessageBox {
         }
         setDefaultButton(ok_);
         setEscapeButton(ok_);
+        // A Wayland compositor gives the keyboard to the main window when it is clicked, and
+        // Qt drops the keys of a window a box blocks: the box takes its keys from anywhere.
+        for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                       QKeySequence(Qt::Key_Escape)}) {
+            auto* shortcut = new QShortcut(key, this, ok_, &QAbstractButton::click);
+            shortcut->setContext(Qt::ApplicationShortcut);
+        }
         // Modal for the whole program, and with an owner transient for the main window, so
         // the window manager keeps it above that window.
         setWindowModality(Qt::ApplicationModal);

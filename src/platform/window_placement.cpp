@@ -95,17 +95,14 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
     const QMargins frame = FrameMargins(anchor);
     const QRect beside = anchor.geometry().marginsAdded(frame);
     const QSize outer = window.size().grownBy(frame);
-    int x = beside.right() + 1;
-    if (x + outer.width() > area.right() + 1) {
-        x = beside.left() - outer.width();
-    }
-    if (x < area.left()) {
-        PlaceCentred(window, frame);
-        return;
-    }
-    const int y = std::clamp(beside.top(), area.top(),
-                             std::max(area.top(), area.bottom() + 1 - outer.height()));
-    window.setGeometry(QRect(QPoint(x + frame.left(), y + frame.top()), window.size()));
+    // The side with more room; a screen too narrow for both windows shifts this one over
+    // the anchor's edge rather than off the screen.
+    const bool right = area.right() - beside.right() >= beside.left() - area.left();
+    const int x = right ? std::min(beside.right() + 1, area.right() + 1 - outer.width())
+                        : std::max(beside.left() - outer.width(), area.left());
+    const int y = std::min(beside.top(), area.bottom() + 1 - outer.height());
+    const QPoint frameOrigin(std::max(x, area.left()), std::max(y, area.top()));
+    window.setGeometry(QRect(frameOrigin + QPoint(frame.left(), frame.top()), window.size()));
 }
 
 QMargins FrameMargins(const QWidget& window) {

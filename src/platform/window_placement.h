@@ -19,9 +19,9 @@ QPoint CentredClientOrigin(const QRect& area, QSize client, const QMargins& fram
 // framed the window, and the window is centred once more with its real frame if that differs.
 void CentreOnScreen(QWidget& window, const QMargins& expectedFrame = {});
 
-// Places the window, not yet shown, beside the anchor window: right of its frame, tops
-// aligned, or left of it where the right side of the screen has no room; centred on the
-// screen where neither side has. The anchor's frame stands in for the window's own.
+// Places the window, not yet shown, beside the anchor window, tops aligned, on the side of
+// the screen with more room, and within the screen. The anchor's frame stands in for the
+// window's own.
 void PlaceBeside(QWidget& window, const QWidget& anchor);
 
 // The frame the window manager put around the window: 0 where there is none (yet).

@@ -142,6 +142,7 @@ class QtDialogsTest : public QObject {
     void ownedBoxesBelongToTheMainWindow();
     void closingTheMainWindowClosesTheBoxAsIfOk();
     void noBoxOpensOnceTheProgramIsEnding();
+    void returnOnTheBlockedMainWindowClosesTheBox();
 };
 
 void QtDialogsTest::informationBox() {
@@ -277,6 +278,20 @@ void QtDialogsTest::noBoxOpensOnceTheProgramIsEnding() {
     owned.dialogs.errorBox(QStringLiteral("Fehler."));
     QTest::qWait(50);
     QCOMPARE(opened, 0);
+}
+
+// Where a click gave the keyboard to the main window (Wayland), the keys still reach the box.
+void QtDialogsTest::returnOnTheBlockedMainWindowClosesTheBox() {
+    Owned owned;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        BoxWatcher watcher;
+        watcher.whileOpen = [](QMessageBox*) {};
+        watcher.close = [&](QMessageBox*) { QTest::keyClick(owned.window.windowHandle(), key); };
+        QElapsedTimer open;
+        open.start();
+        owned.dialogs.information(QStringLiteral("Zeile"));
+        QVERIFY(open.elapsed() < 2000);
+    }
 }
 
 QTEST_MAIN(QtDialogsTest)
