@@ -30,9 +30,8 @@ class Box : public QMessageBox {
         setEscapeButton(ok_);
         // A Wayland compositor gives the keyboard to the main window when it is clicked, and
         // Qt drops the keys of a window a box blocks: the box takes its keys from anywhere.
-        for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-                                       QKeySequence(Qt::Key_Escape)}) {
-            auto* shortcut = new QShortcut(key, this, ok_, &QAbstractButton::click);
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), this, ok_, &QAbstractButton::click);
             shortcut->setContext(Qt::ApplicationShortcut);
         }
         // Modal for the whole program, and with an owner transient for the main window, so
