@@ -119,6 +119,7 @@ struct Owned {
     platform::LoopState loop{[] {}};
     QWidget window;
     QtDialogs dialogs{application, loop};
+    bool exposed = false;
 
     Owned() {
         application.setTitle(QStringLiteral("Krimpo Version 1.0"));
@@ -126,7 +127,7 @@ struct Owned {
         window.resize(300, 200);
         window.move(0, 0);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        exposed = QTest::qWaitForWindowExposed(&window);
     }
 };
 
@@ -153,6 +154,7 @@ void QtDialogsTest::informationBox() {
     watcher.close = [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); };
 
     Owned owned;
+    QVERIFY(owned.exposed);
     owned.dialogs.information(platform::FromWindows1252(game::texts::LeadingZeroMessage));
 
     QCOMPARE(seen.title, QStringLiteral("Information"));
@@ -217,6 +219,7 @@ void QtDialogsTest::errorBox() {
     watcher.close = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); };
 
     Owned owned;
+    QVERIFY(owned.exposed);
     owned.dialogs.errorBox(QStringLiteral("Kann Datei x.bmp nicht öffnen."));
 
     QCOMPARE(seen.title, QStringLiteral("Krimpo Version 1.0"));
@@ -230,6 +233,7 @@ void QtDialogsTest::errorBox() {
 
 void QtDialogsTest::ownedBoxesBelongToTheMainWindow() {
     Owned owned;
+    QVERIFY(owned.exposed);
     for (const bool error : {false, true}) {
         BoxSeen seen;
         BoxWatcher watcher;
@@ -250,6 +254,7 @@ void QtDialogsTest::ownedBoxesBelongToTheMainWindow() {
 
 void QtDialogsTest::closingTheMainWindowClosesTheBoxAsIfOk() {
     Owned owned;
+    QVERIFY(owned.exposed);
     bool closedByOk = false;
     BoxWatcher watcher;
     watcher.whileOpen = [&](QMessageBox* box) {
@@ -269,6 +274,7 @@ void QtDialogsTest::closingTheMainWindowClosesTheBoxAsIfOk() {
 
 void QtDialogsTest::noBoxOpensOnceTheProgramIsEnding() {
     Owned owned;
+    QVERIFY(owned.exposed);
     owned.loop.requestQuit();
     int opened = 0;
     BoxWatcher watcher;
@@ -283,6 +289,7 @@ void QtDialogsTest::noBoxOpensOnceTheProgramIsEnding() {
 // Where a click gave the keyboard to the main window (Wayland), the keys still reach the box.
 void QtDialogsTest::returnOnTheBlockedMainWindowClosesTheBox() {
     Owned owned;
+    QVERIFY(owned.exposed);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         BoxWatcher watcher;
         watcher.whileOpen = [](QMessageBox*) {};
