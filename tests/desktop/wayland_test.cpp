@@ -220,7 +220,9 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     click(336 + 37, 216 + 12); // "&Exit"
     ASSERT_TRUE(program.process().waitForFinished(8000)) << "the exit button did not end it";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process().exitCode(), 0);
+    const QString err = log();
+    EXPECT_EQ(program.process().exitCode(), 0)
+        << err.mid(err.indexOf(QLatin1String("==ERROR"))).left(3000).toStdString();
 }
 
 } // namespace
