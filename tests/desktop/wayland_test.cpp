@@ -181,11 +181,21 @@ TEST_F(Wayland, TheBoxStaysAboveTheClickedMainWindowAndClosesWithReturn) {
 TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     launch();
     ASSERT_FALSE(HasFatalFailure());
-    // The maximise button Qt draws in its decorations is turned back.
-    click(Client.width() + Decoration.right() - 40, -Decoration.top() / 2);
-    QThread::msleep(1000);
-    EXPECT_TRUE(log().contains(QLatin1String(".set_maximized()")))
-        << "the click missed the maximise button";
+    // The maximise button Qt draws in its decorations is turned back. The pointer rests on it
+    // first: a click that comes with the pointer's entry can go amiss on a loaded machine.
+    const QPoint maximise(Client.width() + Decoration.right() - 40, -Decoration.top() / 2);
+    for (int attempt = 0; attempt < 3 && !log().contains(QLatin1String(".set_maximized()"));
+         ++attempt) {
+        Xdotool({"mousemove", "--window", QString::number(output),
+                 QString::number(origin.x() + maximise.x()),
+                 QString::number(origin.y() + maximise.y())});
+        QThread::msleep(200);
+        click(maximise.x(), maximise.y());
+        WaitFor([&] { return log().contains(QLatin1String(".set_maximized()")); }, 1000);
+    }
+    ASSERT_TRUE(log().contains(QLatin1String(".set_maximized()")))
+        << "the clicks missed the maximise button";
+    QThread::msleep(800);
     const auto yellow = YellowBounds(grab());
     ASSERT_TRUE(yellow);
     EXPECT_EQ(yellow->size(), Client - QSize(0, 19));
