@@ -11,10 +11,16 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+// Sizes in failure messages as sizes, not bytes.
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << "x" << size.height();
+}
 
 namespace {
 

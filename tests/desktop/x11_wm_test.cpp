@@ -9,12 +9,18 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+// Sizes in failure messages as sizes, not bytes.
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << "x" << size.height();
+}
 
 namespace {
 
