@@ -51,7 +51,8 @@ void HelpViewer::show(QWidget* owner, const QString& title, const QString& html)
         delete window_.data();
     }
     if (!window_) {
-        // A top-level window, but a child of the owner: destroyed with the main window.
+        // A dialog of the owner: destroyed with it, and kept above it and minimised with it
+        // by the window manager (transient for it).
         window_ = new QWidget(owner, Qt::Dialog);
         window_->resize(480, 400);
         browser_ = new QTextBrowser(window_);

@@ -251,7 +251,7 @@ TEST_F(Desktop, TheBoxStaysAboveTheClickedMainWindowAndClosesWithReturn) {
         program.waitForState([](const game::GameState& s) { return s.DialDigit1 == 1; }, 3000));
 }
 
-TEST_F(Desktop, TheErrorBoxIsTitledWithTheApplicationTitle) {
+TEST_F(Desktop, TheErrorBoxIsTitledWithTheApplicationTitleAndCentred) {
     QFile::remove(program.folder() + QStringLiteral("/x.bmp"));
     launch();
     ASSERT_FALSE(HasFatalFailure());
@@ -260,6 +260,9 @@ TEST_F(Desktop, TheErrorBoxIsTitledWithTheApplicationTitle) {
     ASSERT_NE(box, 0u) << "no error box";
     EXPECT_EQ(Property(box, "_NET_WM_NAME"), "Krimpo Version 1.0");
     EXPECT_EQ(WindowFrom(Property(box, "WM_TRANSIENT_FOR")), main);
+    ASSERT_TRUE(WaitFor([&] { return !Property(box, "_NET_FRAME_EXTENTS").isEmpty(); }, 3000));
+    QThread::msleep(200);
+    expectCentredOnScreen(FrameGeometry(box), "error box");
     Xdotool({"key", "Return"});
     EXPECT_TRUE(WaitFor([&] { return !Stacking().contains(box); }, 3000));
 }
@@ -283,21 +286,40 @@ TEST_F(Desktop, TheHelpWindowBelongsToTheMainWindowAndOpensBesideIt) {
     // Right of the main window, or as far right as the screen allows.
     EXPECT_TRUE(frame.left() == mainFrame.right() + 1 || frame.right() == screen.right())
         << frame.x() << "," << frame.y() << " beside " << mainFrame.x() << "," << mainFrame.y();
+
+    // Minimised with the game, not left behind on the screen: unmapped (openbox) or marked
+    // hidden (mutter keeps minimised windows mapped).
+    Xdotool({"windowminimize", Id(main)});
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return real_program::Run(QStringLiteral("xwininfo"), {"-id", Id(help)})
+                       .contains(QLatin1String("IsUnMapped")) ||
+                   Property(help, "_NET_WM_STATE").contains(QLatin1String("_NET_WM_STATE_HIDDEN"));
+        },
+        3000))
+        << "the help window stayed when the main window was minimised";
 }
 
 // A session's end does not wait for a person: the box closes as if OK had been pressed.
-TEST_F(Desktop, SigtermWithTheBoxOpenEndsWithCodeZero) {
+class TerminationSignal : public Desktop, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignal, WithTheBoxOpenEndsTheProgramWithCodeZero) {
     launch();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(openDuplicateBox(), 0u);
     QElapsedTimer clock;
     clock.start();
-    ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(program.process().processId()), GetParam());
     ASSERT_TRUE(program.process().waitForFinished(3000)) << "still waiting on the box";
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 // A signal in the click pause before the box: the handler finishes without opening it.
 TEST_F(Desktop, SigtermBeforeTheBoxOpensEndsAfterTheClickPause) {
