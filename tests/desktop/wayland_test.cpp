@@ -2,6 +2,7 @@
 // asks of the compositor is read from its own protocol log (WAYLAND_DEBUG), what the player
 // sees from the compositor's output window on the X display, and it is played with xdotool
 // clicks and keys into that window.
+#include "desktop/wait_for.h"
 #include "robust/real_program.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@ inline void PrintTo(const QSize& size, std::ostream* os) {
 
 namespace {
 
+using desktop::WaitFor;
 using real_program::Program;
 using real_program::Xdotool;
 
@@ -31,18 +33,6 @@ constexpr QSize Client(435, 273);
 // Qt's own decorations around the client area, where the compositor draws none.
 constexpr QMargins Decoration(3, 30, 3, 3);
 const QRgb Yellow = qRgb(255, 255, 0);
-
-template <typename Test> bool WaitFor(Test test, int timeoutMs) {
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < timeoutMs) {
-        if (test()) {
-            return true;
-        }
-        QThread::msleep(20);
-    }
-    return test();
-}
 
 // The bounds of the window's pure yellow, which starts at the client area's top-left corner.
 std::optional<QRect> YellowBounds(const QImage& image) {

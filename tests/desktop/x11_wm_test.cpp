@@ -2,6 +2,7 @@
 // read from outside through the properties the window manager reads: titles, the icon text,
 // the boxes' owner, modality and stacking, where the frames sit, maximising, and a
 // termination signal while a box is open.
+#include "desktop/wait_for.h"
 #include "robust/real_program.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@ inline void PrintTo(const QSize& size, std::ostream* os) {
 
 namespace {
 
+using desktop::WaitFor;
 using real_program::Program;
 using real_program::Run;
 using real_program::Xdotool;
@@ -120,18 +122,6 @@ void RequestMaximise(unsigned long window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
-}
-
-template <typename Test> bool WaitFor(Test test, int timeoutMs) {
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < timeoutMs) {
-        if (test()) {
-            return true;
-        }
-        QThread::msleep(20);
-    }
-    return test();
 }
 
 // The title of topic 1 of the help file the help button opens.
