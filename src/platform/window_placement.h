@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where a top-level window sits on the desktop: its outer frame centred on the screen, and
 // never maximised. Where the window system places windows itself (Wayland), moves are no-ops.
 #pragma once

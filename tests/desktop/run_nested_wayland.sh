@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a command beside a nested mutter Wayland compositor, which shows its output as a
 # window on the current X display (run it inside run_under_xvfb.sh); the command finds the
 # compositor's socket name in KRIMPO_WAYLAND_DISPLAY. D-Bus session, HOME and the XDG folders

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a command under a window manager of its own on the current X display (run it inside
 # run_under_xvfb.sh): openbox, or mutter as an X11 window manager. HOME and the XDG folders
 # are private to this run. Exits 77 (skipped) when the window manager is not installed.

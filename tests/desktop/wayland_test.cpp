@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program as a Wayland client of a nested mutter (see run_nested_wayland.sh): what it
 // asks of the compositor is read from its own protocol log (WAYLAND_DEBUG), what the player
 // sees from the compositor's output window on the X display, and it is played with xdotool

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program under a real X11 window manager (openbox or mutter, see run_with_wm.sh),
 // read from outside through the properties the window manager reads: titles, the icon text,
 // the boxes' owner, modality and stacking, where the frames sit, maximising, and a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the windows go: a frame centred on an area, and a window placed beside another.
 #include "platform/window_placement.h"
 
