@@ -28,10 +28,10 @@ struct ProgramServices {
     platform::QtEventPump pump{loop};
     platform::SdlSoundService sound;
     platform::ClockGenerator random;
-    platform::QtDialogs dialogs;
-    platform::HandlerGuard guard{loop, dialogs};
     platform::HelpViewer helpViewer;
     platform::Application application{helpViewer};
+    platform::QtDialogs dialogs{application, loop};
+    platform::HandlerGuard guard{loop, dialogs};
 
     Services services() { return {ticks, pump, sound, random, dialogs, guard, loop, application}; }
 };

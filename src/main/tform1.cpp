@@ -10,10 +10,10 @@
 #include "pacing/wave.h"
 #include "platform/form_keys.h"
 #include "platform/text_codec.h"
+#include "platform/window_placement.h"
 #include "ui_form1.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QStyle>
 
 // The embedded pictures live in a static library, so their registration must be pulled in.
@@ -52,6 +52,7 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    platform::KeepUnmaximised(*this);
     QPalette yellow = ui_->canvas->palette();
     yellow.setColor(QPalette::Window, QColor(255, 255, 0));
     ui_->scrollArea->viewport()->setPalette(yellow);
@@ -244,9 +245,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
-        if (QScreen* s = screen()) {
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-        }
+        platform::CentreOnScreen(*this);
     }
     QWidget::showEvent(event);
 }

@@ -4,16 +4,23 @@
 
 #include "platform/application.h"
 
-#include <QGuiApplication>
-
 namespace platform {
 
 void Application::setTitle(const QString& title) {
-    QGuiApplication::setApplicationDisplayName(title);
+    title_ = title;
+    showTitleOnTaskbar();
 }
 
-QString Application::title() const {
-    return QGuiApplication::applicationDisplayName();
+void Application::setMainWindow(QWidget* window) {
+    mainWindow_ = window;
+    showTitleOnTaskbar();
+}
+
+void Application::showTitleOnTaskbar() {
+    // The window's icon text is what X11 taskbars show for it; Wayland has nothing like it.
+    if (mainWindow_) {
+        mainWindow_->setWindowIconText(title_);
+    }
 }
 
 } // namespace platform

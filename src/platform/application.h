@@ -24,21 +24,25 @@ class Application {
   public:
     explicit Application(HelpService& help) : help_(help) {}
 
-    // The title names the program to the desktop and titles the error box.
+    // The title names the program on the taskbar and titles the error box. It is not Qt's
+    // application display name, which Qt would append to every other window's title.
     void setTitle(const QString& title);
-    QString title() const;
+    QString title() const { return title_; }
 
     void setHelpFile(const QString& file) { helpFile_ = file; }
     QString helpFile() const { return helpFile_; }
 
-    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    void setMainWindow(QWidget* window);
     QWidget* mainWindow() const { return mainWindow_.data(); }
 
     // Opens the current help file at the topic, owned by the main window.
     void helpContext(int topic) { help_.help(mainWindow_.data(), helpFile_, HelpContext, topic); }
 
   private:
+    void showTitleOnTaskbar();
+
     HelpService& help_;
+    QString title_;
     QString helpFile_;
     QPointer<QWidget> mainWindow_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/help_file.h"
 #include "platform/runtime_file.h"
+#include "platform/window_placement.h"
 
 #include <QFile>
 #include <QTextBrowser>
@@ -99,13 +100,17 @@ void HelpViewer::show(QWidget* owner, const QString& title, const QString& html)
         delete window_.data();
     }
     if (!window_) {
-        // A top-level window, but a child of the owner: destroyed with the main window.
-        window_ = new QWidget(owner, Qt::Window);
+        // A dialog of the owner: destroyed with it, and kept above it and minimised with it
+        // by the window manager (transient for it).
+        window_ = new QWidget(owner, Qt::Dialog);
         window_->resize(480, 400);
         browser_ = new QTextBrowser(window_);
         auto* layout = new QVBoxLayout(window_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(browser_);
+        if (owner != nullptr && owner->isVisible()) {
+            PlaceBeside(*window_, *owner);
+        }
     }
     window_->setWindowTitle(title);
     browser_->setHtml(html);

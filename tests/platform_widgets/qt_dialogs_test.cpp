@@ -2,7 +2,10 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The real message boxes: title, icon, text, buttons, modality and placement.
+// The real message boxes: title, icon, text, buttons, owner, modality and placement, and how
+// an open box answers the program's end.
+#include "platform/application.h"
+#include "platform/loop_state.h"
 #include "platform/qt_dialogs.h"
 #include "platform/text_codec.h"
 
@@ -10,12 +13,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -34,6 +40,11 @@ struct BoxSeen {
     bool okIsEscape = false;
     Qt::WindowModality modality = Qt::NonModal;
     QPoint centreOffset; // box centre minus screen centre
+    QWidget* parent = nullptr;
+    QWindow* transientParent = nullptr;
+    QString okText;
+    bool okHasIcon = true;
+    int okCentreOffset = 0; // OK's centre minus the box's, across
 };
 
 BoxSeen Inspect(QMessageBox* box) {
@@ -53,6 +64,13 @@ BoxSeen Inspect(QMessageBox* box) {
     seen.okIsEscape = ok != nullptr && box->escapeButton() == ok;
     seen.modality = box->windowModality();
     seen.centreOffset = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+    seen.parent = box->parentWidget();
+    seen.transientParent = box->windowHandle()->transientParent();
+    if (ok != nullptr) {
+        seen.okText = ok->text();
+        seen.okHasIcon = !ok->icon().isNull();
+        seen.okCentreOffset = ok->mapTo(box, ok->rect().center()).x() - box->rect().center().x();
+    }
     return seen;
 }
 
@@ -81,6 +99,42 @@ class BoxWatcher : public QObject {
     QTimer timer_;
 };
 
+// A style like the desktops' that put icons on dialog buttons.
+class IconButtonsStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+class NoHelp : public platform::HelpService {
+  public:
+    void help(QWidget*, const QString&, int, int) override {}
+};
+
+// The program's own wiring: an application with its title and main window.
+struct Owned {
+    NoHelp help;
+    platform::Application application{help};
+    platform::LoopState loop{[] {}};
+    QWidget window;
+    QtDialogs dialogs{application, loop};
+    bool exposed = false;
+
+    Owned() {
+        application.setTitle(QStringLiteral("Krimpo Version 1.0"));
+        application.setMainWindow(&window);
+        window.resize(300, 200);
+        window.move(0, 0);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 } // namespace
 
 class QtDialogsTest : public QObject {
@@ -90,16 +144,22 @@ class QtDialogsTest : public QObject {
     void informationBox();
     void informationBlocksTheMainWindowButRepaintsIt();
     void errorBox();
+    void ownedBoxesBelongToTheMainWindow();
+    void closingTheMainWindowClosesTheBoxAsIfOk();
+    void noBoxOpensOnceTheProgramIsEnding();
+    void returnOnTheBlockedMainWindowClosesTheBox();
 };
 
 void QtDialogsTest::informationBox() {
+    QApplication::setStyle(new IconButtonsStyle);
     BoxSeen seen;
     BoxWatcher watcher;
     watcher.whileOpen = [&](QMessageBox* box) { seen = Inspect(box); };
     watcher.close = [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); };
 
-    QtDialogs dialogs;
-    dialogs.information(platform::FromWindows1252(game::texts::LeadingZeroMessage));
+    Owned owned;
+    QVERIFY(owned.exposed);
+    owned.dialogs.information(platform::FromWindows1252(game::texts::LeadingZeroMessage));
 
     QCOMPARE(seen.title, QStringLiteral("Information"));
     QCOMPARE(seen.icon, QMessageBox::Information);
@@ -112,8 +172,12 @@ void QtDialogsTest::informationBox() {
     QVERIFY(seen.okIsDefault);
     QVERIFY(seen.okIsEscape);
     QCOMPARE(seen.modality, Qt::ApplicationModal);
+    // Centred on the screen, not on the main window in its corner, once laid out.
     QVERIFY2(seen.centreOffset.manhattanLength() <= 2,
              qPrintable(QString("%1,%2").arg(seen.centreOffset.x()).arg(seen.centreOffset.y())));
+    QCOMPARE(seen.okText, QStringLiteral("OK"));
+    QVERIFY(!seen.okHasIcon);
+    QVERIFY2(qAbs(seen.okCentreOffset) <= 1, qPrintable(QString::number(seen.okCentreOffset)));
 }
 
 void QtDialogsTest::informationBlocksTheMainWindowButRepaintsIt() {
@@ -153,20 +217,92 @@ void QtDialogsTest::informationBlocksTheMainWindowButRepaintsIt() {
 }
 
 void QtDialogsTest::errorBox() {
-    QApplication::setApplicationDisplayName(QStringLiteral("Krimpo Version 1.0"));
     BoxSeen seen;
     BoxWatcher watcher;
     watcher.whileOpen = [&](QMessageBox* box) { seen = Inspect(box); };
     watcher.close = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); };
 
-    QtDialogs dialogs;
-    dialogs.errorBox(QStringLiteral("Kann Datei x.bmp nicht öffnen."));
+    Owned owned;
+    QVERIFY(owned.exposed);
+    owned.dialogs.errorBox(QStringLiteral("Kann Datei x.bmp nicht öffnen."));
 
     QCOMPARE(seen.title, QStringLiteral("Krimpo Version 1.0"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.text, QStringLiteral("Kann Datei x.bmp nicht öffnen."));
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QCOMPARE(seen.okText, QStringLiteral("OK"));
+    QVERIFY(!seen.okHasIcon);
+}
+
+void QtDialogsTest::ownedBoxesBelongToTheMainWindow() {
+    Owned owned;
+    QVERIFY(owned.exposed);
+    for (const bool error : {false, true}) {
+        BoxSeen seen;
+        BoxWatcher watcher;
+        watcher.whileOpen = [&](QMessageBox* box) { seen = Inspect(box); };
+        watcher.close = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); };
+        if (error) {
+            owned.dialogs.errorBox(QStringLiteral("Bitmap ist ungültig."));
+        } else {
+            owned.dialogs.information(QStringLiteral("Zeile"));
+        }
+        QCOMPARE(seen.parent, &owned.window);
+        // What X11's WM_TRANSIENT_FOR and Wayland's xdg_toplevel.set_parent are made from.
+        QCOMPARE(seen.transientParent, owned.window.windowHandle());
+        QCOMPARE(seen.title,
+                 error ? QStringLiteral("Krimpo Version 1.0") : QStringLiteral("Information"));
+    }
+}
+
+void QtDialogsTest::closingTheMainWindowClosesTheBoxAsIfOk() {
+    Owned owned;
+    QVERIFY(owned.exposed);
+    bool closedByOk = false;
+    BoxWatcher watcher;
+    watcher.whileOpen = [&](QMessageBox* box) {
+        QObject::connect(box, &QMessageBox::buttonClicked, [&closedByOk, box](QAbstractButton* b) {
+            closedByOk = box->standardButton(b) == QMessageBox::Ok;
+        });
+    };
+    // What a termination signal does: the program closes its main window.
+    watcher.close = [&](QMessageBox*) { owned.window.close(); };
+    QElapsedTimer open;
+    open.start();
+    owned.dialogs.information(QStringLiteral("Zeile"));
+    QVERIFY(closedByOk);
+    QVERIFY(open.elapsed() < 2000);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void QtDialogsTest::noBoxOpensOnceTheProgramIsEnding() {
+    Owned owned;
+    QVERIFY(owned.exposed);
+    owned.loop.requestQuit();
+    int opened = 0;
+    BoxWatcher watcher;
+    watcher.whileOpen = [&](QMessageBox*) { ++opened; };
+    watcher.close = [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); };
+    owned.dialogs.information(QStringLiteral("Zeile"));
+    owned.dialogs.errorBox(QStringLiteral("Fehler."));
+    QTest::qWait(50);
+    QCOMPARE(opened, 0);
+}
+
+// Where a click gave the keyboard to the main window (Wayland), the keys still reach the box.
+void QtDialogsTest::returnOnTheBlockedMainWindowClosesTheBox() {
+    Owned owned;
+    QVERIFY(owned.exposed);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        BoxWatcher watcher;
+        watcher.whileOpen = [](QMessageBox*) {};
+        watcher.close = [&](QMessageBox*) { QTest::keyClick(owned.window.windowHandle(), key); };
+        QElapsedTimer open;
+        open.start();
+        owned.dialogs.information(QStringLiteral("Zeile"));
+        QVERIFY(open.elapsed() < 2000);
+    }
 }
 
 QTEST_MAIN(QtDialogsTest)

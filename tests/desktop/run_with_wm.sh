@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Krimpo developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Runs a command under a window manager of its own on the current X display (run it inside
+# run_under_xvfb.sh): openbox, or mutter as an X11 window manager. HOME and the XDG folders
+# are private to this run. Exits 77 (skipped) when the window manager is not installed.
+set -u
+wm=$1
+shift
+command -v "$wm" >/dev/null 2>&1 || { echo "skipped: $wm is not installed" >&2; exit 77; }
+tmp=$(mktemp -d)
+export HOME=$tmp XDG_RUNTIME_DIR=$tmp XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
+export XDG_DATA_HOME=$tmp/data
+chmod 700 "$tmp"
+case $wm in
+openbox) openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+mutter) dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+*) echo "unknown window manager $wm" >&2; exit 2 ;;
+esac
+wmpid=$!
+trap 'kill $wmpid 2>/dev/null; wait $wmpid 2>/dev/null; rm -rf "$tmp"' EXIT
+# The window manager is ready once it names itself on the root window.
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+    { echo "$wm did not start:" >&2; cat "$tmp/wm.log" >&2; exit 1; }
+KRIMPO_WM=$wm "$@"
