@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     display.release();
     platform::SendNameChangesWithTheName();
     fonts.wait();
-    QApplication::setDesktopFileName(QStringLiteral("krimpo"));
+    // The menu entry's id: on Wayland the compositor finds the entry, and its icon, by it.
+    QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
 
     ProgramServices program([] { QCoreApplication::exit(0); });
     platform::InputGate gate(program.loop);
