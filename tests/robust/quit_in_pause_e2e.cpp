@@ -1,6 +1,7 @@
 // SIGTERM, and a close from the window manager, while each kind of pause runs: the program
 // lets the running handler finish, then ends with code 0, and (in the sanitizer build) with
-// nothing reported by AddressSanitizer or LeakSanitizer.
+// nothing reported by AddressSanitizer or LeakSanitizer. Each try ends at a random moment of
+// its pause; run with --gtest_repeat=N for many tries.
 #include "robust/real_program.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 
 namespace {
 
@@ -41,7 +43,7 @@ void SendDeleteWindow(unsigned long window) {
     xcb_flush(c);
 }
 
-enum class Pause { Click, StartAnimation, Laser, Win, Exit };
+enum class Pause { Click, StartAnimation, Laser, Win, Exit, DeepStorm };
 enum class Ending { Sigterm, Close };
 
 struct Case {
@@ -50,8 +52,8 @@ struct Case {
 };
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const pauses[] = {"ClickPause", "StartAnimation", "LaserPause", "WinPause",
-                                         "ExitPause"};
+    static const char* const pauses[] = {"ClickPause", "StartAnimation", "LaserPause",
+                                         "WinPause",   "ExitPause",      "DeepStorm"};
     return std::string(pauses[static_cast<int>(info.param.pause)]) +
            (info.param.ending == Ending::Sigterm ? "_Sigterm" : "_Close");
 }
@@ -105,35 +107,51 @@ class QuitInPause : public ::testing::TestWithParam<Case> {
     }
 };
 
+// A moment between from and to, different on every try.
+int SomeMomentBetween(int from, int to) {
+    static std::mt19937 random{std::random_device{}()};
+    return std::uniform_int_distribution<int>(from, to)(random);
+}
+
+// Presses on a dial, each inside the pause of the one before: more than the pauses may nest.
+constexpr int StormPresses = 93;
+
 TEST_P(QuitInPause, EndsWithCodeZeroOnceTheHandlerHasFinished) {
     const Case c = GetParam();
-    // When the press goes in, when the ending comes, and when the handler's last pause ends,
-    // all from the press.
+    // When the ending comes and when the handler's last pause ends, both from the press; the
+    // ending falls anywhere inside the pause, clear of its edges.
     int endAt = 0;
     int handlerEnds = 0;
     switch (c.pause) {
     case Pause::Click:
-        endAt = 250, handlerEnds = 2003; // the click pause, then the whole start
+        endAt = SomeMomentBetween(100, 400), handlerEnds = 2003; // the click pause, then the start
         break;
     case Pause::StartAnimation:
-        endAt = 1200, handlerEnds = 2003;
+        endAt = SomeMomentBetween(600, 1900), handlerEnds = 2003;
         break;
     case Pause::Laser:
         startGame();
-        endAt = 500, handlerEnds = 1000;
+        endAt = SomeMomentBetween(100, 900), handlerEnds = 1000;
         break;
     case Pause::Win:
         startGame();
         setDialsToTheSecret();
-        endAt = 2500, handlerEnds = 5500; // click pause 500, then hiscore 5000
+        endAt = SomeMomentBetween(600, 5400), handlerEnds = 5500; // click pause, then hiscore
         break;
     case Pause::Exit:
-        endAt = 1500, handlerEnds = 2500;
+        endAt = SomeMomentBetween(100, 2400), handlerEnds = 2500;
+        break;
+    case Pause::DeepStorm:
+        // The presses take about 150 ms; the innermost pause of the nested ones runs a second
+        // after the deepest of them, with input held back past the bound.
+        startGame();
+        endAt = SomeMomentBetween(400, 900), handlerEnds = 1000;
         break;
     }
     if (HasFatalFailure()) {
         return;
     }
+    SCOPED_TRACE(testing::Message() << "ended " << endAt << " ms after the press");
     QElapsedTimer clock;
     clock.start();
     switch (c.pause) {
@@ -147,6 +165,9 @@ TEST_P(QuitInPause, EndsWithCodeZeroOnceTheHandlerHasFinished) {
         break;
     case Pause::Exit:
         program.clickExit();
+        break;
+    case Pause::DeepStorm:
+        program.clickDial(0, StormPresses);
         break;
     }
     QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endAt - clock.elapsed())));
@@ -180,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{Pause::StartAnimation, Ending::Close}, Case{Pause::Laser, Ending::Sigterm},
                     Case{Pause::Laser, Ending::Close}, Case{Pause::Win, Ending::Sigterm},
                     Case{Pause::Win, Ending::Close}, Case{Pause::Exit, Ending::Sigterm},
-                    Case{Pause::Exit, Ending::Close}),
+                    Case{Pause::Exit, Ending::Close}, Case{Pause::DeepStorm, Ending::Sigterm},
+                    Case{Pause::DeepStorm, Ending::Close}),
     CaseName);
 
 // The icon is set only after the first frame, to show that frame sooner; it must still come.
