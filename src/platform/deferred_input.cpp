@@ -89,7 +89,10 @@ void DeferredInput::customEvent(QEvent* event) {
     if (state_.quitRequested() && state_.handlerDepth() == 0) {
         return;
     }
-    replayOne();
+    // An event that starts no handler (a release) brings no return to kick from.
+    if (replayOne() && !queue_.empty()) {
+        kick();
+    }
 }
 
 } // namespace platform

@@ -60,21 +60,19 @@ void QtEventPump::arm(int64_t deadlineNs) {
 
 void QtEventPump::pollOnce(int32_t maxWaitMs) {
     LoopState::PauseScope scope(state_);
-    const int depth = state_.pauseDepth();
-    // Input that waited past the bound comes first, one event per poll, in its order.
-    if (deferred_.replayOne()) {
-        lastPollDepth_ = depth;
-        return;
-    }
     // The first poll of a pause: the window system's events that came in one batch with the
     // one that started this handler are queued behind it, and Qt's dispatcher looks at that
     // queue again only when woken. Without this they would wait for the whole pause.
-    if (depth != lastPollDepth_) {
+    if (wakeOwed_) {
+        wakeOwed_ = false;
         if (auto* dispatcher = QCoreApplication::eventDispatcher()) {
             dispatcher->wakeUp();
         }
     }
-    lastPollDepth_ = depth;
+    // Input that waited past the bound comes first, one event per poll, in its order.
+    if (deferred_.replayOne()) {
+        return;
+    }
 
     // A nested pause re-arms the one timer for itself; the outer deadline comes back after it.
     const int64_t outer = deadlineNs_;
@@ -89,7 +87,6 @@ void QtEventPump::pollOnce(int32_t maxWaitMs) {
         // No kernel timer: never block, so the pause cannot oversleep.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    lastPollDepth_ = depth;
 
     deadlineNs_ = outer;
     arm(deadlineNs_);

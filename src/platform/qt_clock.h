@@ -29,6 +29,7 @@ class QtEventPump : public EventPump {
     QtEventPump& operator=(const QtEventPump&) = delete;
 
     void pollOnce(int32_t maxWaitMs) override;
+    void pauseStarts() override { wakeOwed_ = true; }
 
     // Input events waiting for the depth to fall back.
     int deferredInput() const { return deferred_.waiting(); }
@@ -40,7 +41,7 @@ class QtEventPump : public EventPump {
     int timerFd_ = -1;
     std::unique_ptr<QSocketNotifier> wake_;
     int64_t deadlineNs_ = 0; // of the innermost poll; 0 when none waits
-    int lastPollDepth_ = 0;
+    bool wakeOwed_ = false;
     DeferredInput deferred_;
 };
 
