@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -204,6 +206,98 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{Pause::Exit, Ending::Close}, Case{Pause::DeepStorm, Ending::Sigterm},
                     Case{Pause::DeepStorm, Ending::Close}),
     CaseName);
+
+// A storm past the nesting bound, and then no further input at all: the presses held back are
+// handled as soon as the depth falls, at the pace of their pauses, and none is lost.
+TEST(RealProgramStorm, EveryPressPastTheBoundIsHandledWithoutFurtherInput) {
+    Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
+    ASSERT_TRUE(program.start());
+    ASSERT_NE(program.waitForWindow(), 0u);
+    QThread::msleep(200);
+    program.clickStart();
+    ASSERT_TRUE(
+        program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000));
+    QThread::msleep(100);
+
+    QElapsedTimer clock;
+    clock.start();
+    program.clickDial(0, StormPresses);
+    // One press lost in ten would leave the same digit; the time tells those apart.
+    const bool all = program.waitForState(
+        [](const game::GameState& s) { return s.DialDigit1 == StormPresses % 10; }, 8000);
+    const qint64 ms = clock.elapsed();
+    EXPECT_TRUE(all) << "digit " << program.state().value_or(game::GameState{}).DialDigit1;
+    // Two waves of nested presses, each held open by its innermost laser pause of a second.
+    EXPECT_LT(ms, 3000);
+    std::printf("%d presses handled %lld ms after the first\n", StormPresses,
+                static_cast<long long>(ms));
+
+    ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+    ASSERT_TRUE(program.process().waitForFinished(10000));
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// Where no session bus runs the program neither launches one nor waits for one, with a HOME
+// of its own or with one it cannot write: each press is handled at once, and the D-Bus
+// libraries never run dbus-launch (a stand-in first on the PATH notes every call), which
+// would leave a bus daemon behind on the display.
+class RealProgramWithoutSessionBus : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealProgramWithoutSessionBus, PressesAreHandledAtOnceAndNoBusIsLeftBehind) {
+    const bool writableHome = GetParam();
+    Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    QTemporaryDir bin;
+    const QString calls = bin.filePath(QStringLiteral("calls"));
+    {
+        QFile launcher(bin.filePath(QStringLiteral("dbus-launch")));
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.write("#!/bin/sh\necho \"$@\" >> '" + calls.toUtf8() + "'\nexit 1\n");
+        launcher.close();
+        launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto env = program.process().processEnvironment();
+    env.insert(QStringLiteral("PATH"), bin.path() + u':' + env.value(QStringLiteral("PATH")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Not even root can make a folder inside /dev/null.
+    env.insert(QStringLiteral("HOME"), writableHome ? home.path() : QStringLiteral("/dev/null/x"));
+    program.process().setProcessEnvironment(env);
+    ASSERT_TRUE(program.start());
+    ASSERT_NE(program.waitForWindow(), 0u);
+    QThread::msleep(200);
+
+    QElapsedTimer clock;
+    clock.start();
+    program.clickStart();
+    // The secret is drawn right after the click pause of 500 ms.
+    EXPECT_TRUE(
+        program.waitForState([](const game::GameState& s) { return s.SecretNumber != 0; }, 10000));
+    EXPECT_LT(clock.elapsed(), 1300);
+    ASSERT_TRUE(
+        program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 10000));
+    QThread::msleep(100);
+    // The dial tells a screen reader of its new digit: the first use of the accessibility bridge.
+    clock.restart();
+    program.clickDial(0);
+    EXPECT_TRUE(
+        program.waitForState([](const game::GameState& s) { return s.DialDigit1 == 1; }, 10000));
+    EXPECT_LT(clock.elapsed(), 400);
+
+    ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+    ASSERT_TRUE(program.process().waitForFinished(10000));
+    EXPECT_EQ(program.process().exitCode(), 0);
+    QFile launched(calls);
+    EXPECT_FALSE(launched.exists())
+        << "dbus-launch was run: "
+        << (launched.open(QIODevice::ReadOnly) ? launched.readAll().toStdString() : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Home, RealProgramWithoutSessionBus, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Writable" : "Unwritable";
+                         });
 
 // The icon is set only after the first frame, to show that frame sooner; it must still come.
 TEST(RealProgramIcon, TheWindowGetsItsIconSoonAfterItIsShown) {
