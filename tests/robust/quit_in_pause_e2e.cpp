@@ -222,15 +222,24 @@ TEST(RealProgramStorm, EveryPressPastTheBoundIsHandledWithoutFurtherInput) {
     QElapsedTimer clock;
     clock.start();
     program.clickDial(0, StormPresses);
+    // The digit passes the final one on the way; it is the end once it stays there for longer
+    // than a laser pause, which any press still waiting would have to end with.
+    int digit = -1;
+    qint64 changedAt = 0;
+    while (clock.elapsed() < 30000 &&
+           !(digit == StormPresses % 10 && clock.elapsed() - changedAt > 1500)) {
+        if (const auto s = program.state(); s && s->DialDigit1 != digit) {
+            digit = s->DialDigit1;
+            changedAt = clock.elapsed();
+        }
+        QThread::msleep(5);
+    }
     // One press lost in ten would leave the same digit; the time tells those apart.
-    const bool all = program.waitForState(
-        [](const game::GameState& s) { return s.DialDigit1 == StormPresses % 10; }, 8000);
-    const qint64 ms = clock.elapsed();
-    EXPECT_TRUE(all) << "digit " << program.state().value_or(game::GameState{}).DialDigit1;
+    EXPECT_EQ(digit, StormPresses % 10);
     // Two waves of nested presses, each held open by its innermost laser pause of a second.
-    EXPECT_LT(ms, 3000);
-    std::printf("%d presses handled %lld ms after the first\n", StormPresses,
-                static_cast<long long>(ms));
+    EXPECT_LT(changedAt, 3000);
+    std::printf("%d presses: the last one handled %lld ms after the first\n", StormPresses,
+                static_cast<long long>(changedAt));
 
     ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
     ASSERT_TRUE(program.process().waitForFinished(10000));
