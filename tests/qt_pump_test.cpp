@@ -12,12 +12,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -62,6 +67,27 @@ class Probe : public QWidget {
 
   private:
     platform::LoopState& state_;
+};
+
+// Each press is a handler that pauses; it records where it was pressed and how deep it ran.
+class Presser : public QWidget {
+  public:
+    Presser(platform::LoopState& state, std::function<void()> pause)
+        : state_(state), pause_(std::move(pause)) {}
+    std::vector<int> pressedAt;
+    int deepestPause = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        const platform::LoopState::HandlerScope handler(state_);
+        pressedAt.push_back(e->position().toPoint().x());
+        deepestPause = std::max(deepestPause, state_.pauseDepth());
+        pause_();
+    }
+
+  private:
+    platform::LoopState& state_;
+    std::function<void()> pause_;
 };
 
 class QtPumpTest : public QObject {
@@ -168,6 +194,42 @@ class QtPumpTest : public QObject {
         QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(window.keysSeen, 1);
         qApp->removeEventFilter(&gate);
+    }
+
+    // Far more presses than pauses may nest, all queued at once: past the bound they wait,
+    // in their order, and go on by themselves as soon as the depth falls, without any further
+    // event to wake the loop; so the storm takes a few pause lengths, not one per press.
+    void inputPastTheBoundWaitsInOrderAndGoesOnByItself() {
+        Presser w(state_, [this] { pause(40); });
+        w.resize(250, 20);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        constexpr int presses = 200;
+        for (int i = 0; i < presses; ++i) {
+            const QPointF at(i, 10);
+            for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(
+                    w.windowHandle(),
+                    new QMouseEvent(type, at, w.mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                     : Qt::NoButton,
+                                    Qt::NoModifier));
+            }
+        }
+        QElapsedTimer wall;
+        wall.start();
+        while (static_cast<int>(w.pressedAt.size()) < presses && wall.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const qint64 ms = wall.elapsed();
+        QCOMPARE(static_cast<int>(w.pressedAt.size()), presses);
+        QVERIFY(std::is_sorted(w.pressedAt.begin(), w.pressedAt.end()));
+        QCOMPARE(w.pressedAt.back(), presses - 1);
+        QCOMPARE(w.deepestPause, platform::LoopState::MaxPauseDepth);
+        QCOMPARE(pump_.deferredInput(), 0);
+        QCOMPARE(state_.pauseDepth(), 0);
+        // Four waves of nested presses; one pause per press would take eight seconds.
+        QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
     }
 
     void closeInsideAPauseEndsTheProgramOnceHandlersReturn() {

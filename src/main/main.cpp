@@ -11,6 +11,7 @@
 #include "platform/font_warm_up.h"
 #include "platform/input_gate.h"
 #include "platform/picture_load.h"
+#include "platform/session_bus.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ class IconAfterFirstFrame : public QObject {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::NoSessionBusAutolaunch();
     platform::FontWarmUp fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);

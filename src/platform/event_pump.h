@@ -15,6 +15,8 @@ class EventPump {
     // Dispatches the pending window events. When none is pending, sleeps until the next one
     // arrives or maxWaitMs have passed, never longer.
     virtual void pollOnce(int32_t maxWaitMs) = 0;
+    // Called once by every pause, before its first poll.
+    virtual void pauseStarts() {}
 };
 
 } // namespace platform

@@ -12,7 +12,7 @@ namespace platform {
 
 class LoopState {
   public:
-    // Nesting depth past which a pause leaves user input queued instead of dispatching it.
+    // Nesting depth past which a pause leaves user input waiting instead of dispatching it.
     static constexpr int MaxPauseDepth = 64;
 
     explicit LoopState(std::function<void()> quit) : quit_(std::move(quit)) {}
@@ -21,6 +21,9 @@ class LoopState {
     // running handler or pause has returned.
     void requestQuit();
     bool quitRequested() const { return quitRequested_; }
+
+    // Called each time a handler has returned, after any quit that return let through.
+    void onHandlerReturn(std::function<void()> hook) { handlerReturned_ = std::move(hook); }
 
     int pauseDepth() const { return pauseDepth_; }
     int handlerDepth() const { return handlerDepth_; }
@@ -47,6 +50,9 @@ class LoopState {
         ~HandlerScope() {
             --s_.handlerDepth_;
             s_.settle();
+            if (s_.handlerReturned_) {
+                s_.handlerReturned_();
+            }
         }
         HandlerScope(const HandlerScope&) = delete;
         HandlerScope& operator=(const HandlerScope&) = delete;
@@ -59,6 +65,7 @@ class LoopState {
     void settle();
 
     std::function<void()> quit_;
+    std::function<void()> handlerReturned_;
     int pauseDepth_ = 0;
     int handlerDepth_ = 0;
     bool quitRequested_ = false;

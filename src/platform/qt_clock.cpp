@@ -4,6 +4,7 @@
 
 #include "platform/qt_clock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -30,7 +31,7 @@ uint32_t QtTicks::now() {
     return static_cast<uint32_t>(QDeadlineTimer::current(Qt::PreciseTimer).deadline());
 }
 
-QtEventPump::QtEventPump(LoopState& state) : state_(state) {
+QtEventPump::QtEventPump(LoopState& state) : state_(state), deferred_(state) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFd_ >= 0) {
         wake_ = std::make_unique<QSocketNotifier>(timerFd_, QSocketNotifier::Read);
@@ -63,21 +64,32 @@ void QtEventPump::arm(int64_t deadlineNs) {
 
 void QtEventPump::pollOnce(int32_t maxWaitMs) {
     LoopState::PauseScope scope(state_);
+    // The first poll of a pause: the window system's events that came in one batch with the
+    // one that started this handler are queued behind it, and Qt's dispatcher looks at that
+    // queue again only when woken. Without this they would wait for the whole pause.
+    if (wakeOwed_) {
+        wakeOwed_ = false;
+        if (auto* dispatcher = QCoreApplication::eventDispatcher()) {
+            dispatcher->wakeUp();
+        }
+    }
+    // Input that waited past the bound comes first, one event per poll, in its order.
+    if (deferred_.replayOne()) {
+        return;
+    }
+
     // A nested pause re-arms the one timer for itself; the outer deadline comes back after it.
     const int64_t outer = deadlineNs_;
     deadlineNs_ = MonotonicNs() + int64_t{maxWaitMs > 0 ? maxWaitMs : 0} * 1000000 + 1;
     arm(deadlineNs_);
 
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
-    if (state_.inputDeferred()) {
-        // Too deep: keep repainting, but leave the user's input queued until the depth falls.
-        flags |= QEventLoop::ExcludeUserInputEvents;
-    }
+    // Never ExcludeUserInputEvents: Qt's X11 backend counts the window manager's close among
+    // the user's input, holds it back with the rest, and nothing wakes the loop for it again.
     if (timerFd_ >= 0) {
-        QCoreApplication::processEvents(flags);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     } else {
         // No kernel timer: never block, so the pause cannot oversleep.
-        QCoreApplication::processEvents(flags & ~QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
 
     deadlineNs_ = outer;

@@ -5,6 +5,7 @@
 // Qt's stand-ins for the tick counter and the event pump.
 #pragma once
 
+#include "platform/deferred_input.h"
 #include "platform/event_pump.h"
 #include "platform/loop_state.h"
 #include "platform/ticks.h"
@@ -22,7 +23,8 @@ class QtTicks : public Ticks {
 
 // Dispatches through the thread's Qt event dispatcher and sleeps in it while nothing is
 // pending, so a pause costs no processor time. The wake-up is a kernel timer: QTimer, even
-// a precise one, fires about 0.1% late.
+// a precise one, fires about 0.1% late. Past the nesting bound, input waits in a queue of the
+// pump's own and goes on, one event per poll, as soon as the depth has fallen back.
 class QtEventPump : public EventPump {
   public:
     explicit QtEventPump(LoopState& state);
@@ -31,6 +33,10 @@ class QtEventPump : public EventPump {
     QtEventPump& operator=(const QtEventPump&) = delete;
 
     void pollOnce(int32_t maxWaitMs) override;
+    void pauseStarts() override { wakeOwed_ = true; }
+
+    // Input events waiting for the depth to fall back.
+    int deferredInput() const { return deferred_.waiting(); }
 
   private:
     void arm(int64_t deadlineNs);
@@ -39,6 +45,8 @@ class QtEventPump : public EventPump {
     int timerFd_ = -1;
     std::unique_ptr<QSocketNotifier> wake_;
     int64_t deadlineNs_ = 0; // of the innermost poll; 0 when none waits
+    bool wakeOwed_ = false;
+    DeferredInput deferred_;
 };
 
 } // namespace platform

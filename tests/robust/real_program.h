@@ -118,15 +118,17 @@ class Program {
     }
     unsigned long window() const { return window_; }
 
-    void clickAt(int x, int y, int button = 1) {
+    // times clicks, 1 ms apart, from one xdotool run.
+    void clickAt(int x, int y, int button = 1, int times = 1) {
         Xdotool({"mousemove", "--window", QString::number(window_), QString::number(x),
-                 QString::number(y), "click", QString::number(button)});
+                 QString::number(y), "click", "--repeat", QString::number(times), "--delay", "1",
+                 QString::number(button)});
     }
     void clickStart() { clickAt(144 + 37, 216 + 12); }
     void clickExit() { clickAt(336 + 37, 216 + 12); }
     // The dials' top-left corners in the window.
     static QPoint Dial(int i) { return QPoint(136 + 96 * i, 88); }
-    void clickDial(int i) { clickAt(Dial(i).x() + 40, Dial(i).y() + 60); }
+    void clickDial(int i, int times = 1) { clickAt(Dial(i).x() + 40, Dial(i).y() + 60, 1, times); }
 
     // The game's variables as they are now.
     std::optional<game::GameState> state() {
