@@ -8,6 +8,7 @@
 // termination signal while a box is open.
 #include "desktop/wait_for.h"
 #include "robust/real_program.h"
+#include "robust/window_close.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,30 +103,15 @@ QPoint Centre2(const QRect& r) {
 
 // Asks the window manager to maximise the window, as its maximise button would.
 void RequestMaximise(unsigned long window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr) << "not on X11";
-    xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return a;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window);
-    event.type = atom("_NET_WM_STATE");
-    event.data.data32[0] = 1; // add
-    event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    event.data.data32[3] = 1; // from an application
+    using real_program::Atom;
+    xcb_connection_t* c = real_program::X11Connection();
+    ASSERT_NE(c, nullptr) << "not on X11";
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // Add both states, asked by an application (1).
+    real_program::SendClientMessage(
+        window, "_NET_WM_STATE",
+        {1, Atom("_NET_WM_STATE_MAXIMIZED_VERT"), Atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1}, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
 }
 
 // The title of topic 1 of the help file the help button opens.
