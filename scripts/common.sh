@@ -7,7 +7,7 @@ KRIMPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # native Wayland window); dpkg-dev and file let cpack work out the package's dependencies.
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
-    qt6-base-dev qt6-wayland libsdl2-mixer-dev sound-theme-freedesktop
+    qt6-base-dev qt6-wayland libsdl2-mixer-dev sound-theme-freedesktop libpulse-dev libsndfile1-dev libsamplerate0-dev
     libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev
 )
 

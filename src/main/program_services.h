@@ -10,7 +10,7 @@
 #include "platform/loop_state.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
-#include "platform/sdl_sound_service.h"
+#include "platform/system_sound_service.h"
 
 #include <functional>
 #include <utility>
@@ -22,7 +22,7 @@ struct ProgramServices {
     platform::LoopState loop;
     platform::QtTicks ticks;
     platform::QtEventPump pump{loop};
-    platform::SdlSoundService sound;
+    platform::SystemSoundService sound;
     platform::ClockGenerator random;
     platform::QtDialogs dialogs;
     platform::HandlerGuard guard{loop, dialogs};

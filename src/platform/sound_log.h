@@ -1,0 +1,6 @@
+// The sound path's debug lines, off unless QT_LOGGING_RULES="krimpo.sound.debug=true".
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSound)
