@@ -38,6 +38,8 @@ constexpr pa_sample_spec StreamFormat{PA_SAMPLE_S16LE, CueDecoder::Rate, CueDeco
 constexpr std::size_t FrameBytes = sizeof(int16_t) * CueDecoder::Channels;
 // The stream's target length: short, so that a cue starts within a graph cycle or two.
 constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
+// Longer than the longest graph cycle a desktop server runs.
+constexpr std::size_t TailBytes = 4096 * FrameBytes;
 // A cue that waited longer than this for the server (a connection made again) is dropped
 // rather than played late.
 constexpr auto StaleCue = std::chrono::milliseconds{500};
@@ -408,6 +410,19 @@ class Worker {
 
     void ended() {
         current_.reset();
+        // pipewire-pulse plays whole graph cycles only and drops a last part-filled one: a
+        // little silence after the sound carries its end through.
+        for (std::size_t left = TailBytes; left >= FrameBytes;) {
+            void* buffer = nullptr;
+            std::size_t size = left;
+            if (pa_stream_begin_write(stream_, &buffer, &size) < 0 || size < FrameBytes) {
+                break;
+            }
+            size = std::min(size, left) / FrameBytes * FrameBytes;
+            std::memset(buffer, 0, size);
+            pa_stream_write(stream_, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
+            left -= size;
+        }
         // A sound shorter than the prebuffer would otherwise wait for more.
         Forget(pa_stream_trigger(stream_, nullptr, nullptr));
         armQuiet();
