@@ -44,6 +44,19 @@ constexpr int16_t LevelB = -7000;
 constexpr int16_t LevelC = 5000;
 constexpr int16_t LevelBell = 11000;
 
+// A cue sounded whole: PipeWire gives every sample of it; PulseAudio may lose a millisecond
+// or two where the stream starts against a sink that has just woken.
+constexpr long Slack = testwav::SamplesIn(5);
+
+bool Whole(const Heard& heard, int16_t level, int ms) {
+    return heard.of(level) >= testwav::SamplesIn(ms) - Slack;
+}
+
+void ExpectWhole(const Heard& heard, int16_t level, int ms) {
+    EXPECT_GE(heard.of(level), testwav::SamplesIn(ms) - Slack) << heard.describe();
+    EXPECT_LE(heard.of(level), testwav::SamplesIn(ms)) << heard.describe();
+}
+
 fs::path Scratch() {
     // Short: a socket's path has room for 107 bytes only.
     std::string pattern = (fs::temp_directory_path() / "krimpo-pa-XXXXXX").string();
@@ -135,6 +148,7 @@ class PulseSound : public testing::Test {
     std::unique_ptr<MonitorCapture> capture() {
         auto c = std::make_unique<MonitorCapture>(server_->address(), server_->monitor());
         EXPECT_EQ(c->why(), "");
+        EXPECT_TRUE(c->waitRunning(3s)) << "the monitor records nothing";
         return c;
     }
 
@@ -187,8 +201,7 @@ TEST_F(PulseSound, CuesSoundInTurnAndEachCutsOffTheOneBefore) {
     wave(*sound, "long.wav", 400, &calls[0]);
     wave(*sound, "short.wav", 300, &calls[1]);
     wave(*sound, "last.wav", 0, &calls[2]);
-    ASSERT_TRUE(
-        ears->waitFor([](const Heard& h) { return h.of(LevelC) >= testwav::SamplesIn(150); }, 2s))
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelC, 150); }, 2s))
         << ears->heard().describe();
     std::this_thread::sleep_for(100ms);
 
@@ -197,8 +210,8 @@ TEST_F(PulseSound, CuesSoundInTurnAndEachCutsOffTheOneBefore) {
     // The long cue sounded for its pause, give or take the server's buffering.
     EXPECT_GT(heard.of(LevelA), testwav::SamplesIn(300));
     EXPECT_LT(heard.of(LevelA), testwav::SamplesIn(500));
-    EXPECT_EQ(heard.of(LevelB), testwav::SamplesIn(200));
-    EXPECT_EQ(heard.of(LevelC), testwav::SamplesIn(150));
+    ExpectWhole(heard, LevelB, 200);
+    ExpectWhole(heard, LevelC, 150);
     for (const auto call : calls) {
         EXPECT_LT(call, CallLimit) << "the play call waited";
     }
@@ -210,8 +223,7 @@ TEST_F(PulseSound, ACueAfterTheQuietSpellSoundsWholeAgain) {
     auto ears = capture();
     auto sound = service();
     wave(*sound, "a.wav", 0);
-    ASSERT_TRUE(
-        ears->waitFor([](const Heard& h) { return h.of(LevelA) >= testwav::SamplesIn(100); }, 2s))
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 100); }, 2s))
         << ears->heard().describe();
     // Past the quiet spell the stream is corked (PipeWire) or closed (PulseAudio).
     const auto end = Clock::now() + 3s;
@@ -220,12 +232,11 @@ TEST_F(PulseSound, ACueAfterTheQuietSpellSoundsWholeAgain) {
     }
     EXPECT_FALSE(sound->status().streamRunning);
     wave(*sound, "b.wav", 0);
-    ASSERT_TRUE(
-        ears->waitFor([](const Heard& h) { return h.of(LevelB) >= testwav::SamplesIn(120); }, 2s));
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 120); }, 2s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ears->heard().levels, (std::vector<int16_t>{LevelA, LevelB}));
-    EXPECT_EQ(ears->heard().of(LevelA), testwav::SamplesIn(100));
-    EXPECT_EQ(ears->heard().of(LevelB), testwav::SamplesIn(120));
+    ExpectWhole(ears->heard(), LevelA, 100);
+    ExpectWhole(ears->heard(), LevelB, 120);
 }
 
 TEST_F(PulseSound, AFileAtAnotherRateAndInMonoIsConvertedForTheStream) {
@@ -265,8 +276,7 @@ TEST_P(PulseSoundBell, PlaysInPlaceOfTheCueAtOnce) {
     const auto whole = wave(*sound, "bad.wav", 0, &call);
     EXPECT_LT(call, CallLimit);
     EXPECT_LT(whole, 5ms);
-    ASSERT_TRUE(ears->waitFor(
-        [](const Heard& h) { return h.of(LevelBell) >= testwav::SamplesIn(150); }, 2s));
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelBell, 150); }, 2s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ears->heard().levels, (std::vector<int16_t>{LevelA, LevelBell})) << "the cut-off";
 }
@@ -344,8 +354,7 @@ TEST_F(PulseSound, AServerKilledDuringACueCostsNoTimeSaysSoOnceAndIsFoundAgain) 
     // The first cue after the retry interval reaches the new server.
     std::this_thread::sleep_for(options_.retryAfter);
     wave(*sound, "b.wav", 0);
-    EXPECT_TRUE(
-        ears->waitFor([](const Heard& h) { return h.of(LevelB) >= testwav::SamplesIn(200); }, 3s))
+    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 200); }, 3s))
         << "no sound after the server came back";
     EXPECT_EQ(sound->status().outages, 1);
 }
@@ -395,8 +404,9 @@ TEST_F(PulseSound, AfterTheQuietSpellNeitherTheServiceNorTheServerWakesUp) {
     testwav::WriteLevel(file("a.wav"), LevelA, 100);
     auto sound = service();
     wave(*sound, "a.wav", 150);
-    // The quiet spell, and a PulseAudio sink's suspend timeout after it.
-    std::this_thread::sleep_for(options_.quietSpell + 2s);
+    // The quiet spell, and the server suspending its idle sink after it (PulseAudio after a
+    // second here, WirePlumber after five).
+    std::this_thread::sleep_for(options_.quietSpell + 6s);
     EXPECT_FALSE(sound->status().streamRunning);
     std::vector<long> serverBefore;
     for (pid_t pid : server_->pids()) {
@@ -407,7 +417,9 @@ TEST_F(PulseSound, AfterTheQuietSpellNeitherTheServiceNorTheServerWakesUp) {
     EXPECT_EQ(OtherThreadsSwitches() - before, 0) << "the service's thread woke up";
     for (std::size_t i = 0; i < serverBefore.size(); ++i) {
         EXPECT_EQ(ProcessSwitches(server_->pids()[i]) - serverBefore[i], 0)
-            << "server process " << server_->pids()[i] << " woke up";
+            << "server process " << server_->pids()[i] << " ("
+            << std::ifstream("/proc/" + std::to_string(server_->pids()[i]) + "/comm").rdbuf()
+            << ") woke up";
     }
 }
 

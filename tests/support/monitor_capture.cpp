@@ -44,6 +44,24 @@ void MonitorCapture::record() {
         }
         std::lock_guard lock(mutex_);
         heard_.add(buffer, static_cast<long>(std::size(buffer)));
+        samplesRead_ += static_cast<long>(std::size(buffer));
+    }
+}
+
+bool MonitorCapture::waitRunning(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            // 20 ms of it.
+            if (samplesRead_ >= 1920) {
+                return true;
+            }
+        }
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
     }
 }
 

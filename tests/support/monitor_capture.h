@@ -23,6 +23,9 @@ class MonitorCapture {
     MonitorCapture& operator=(const MonitorCapture&) = delete;
 
     const std::string& why() const { return why_; }
+    // Waits until the recording runs, silence and all: what the server plays before that
+    // is not heard.
+    bool waitRunning(std::chrono::milliseconds timeout);
     Heard heard();
     // Forgets what was heard so far.
     void clear();
@@ -36,6 +39,7 @@ class MonitorCapture {
     std::string why_;
     std::mutex mutex_;
     Heard heard_;
+    long samplesRead_ = 0;
     std::atomic<bool> stop_{false};
     std::thread reader_;
 };

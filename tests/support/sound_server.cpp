@@ -82,9 +82,21 @@ constexpr const char* NullSinkConf = R"(context.objects = [
 ]
 )";
 
+// The session manager leaves the machine's devices alone: the test's server has its null
+// sink only, and the device monitors would wake it whenever any program on the machine
+// closed a file in /dev.
+constexpr const char* NoDevicesLua = R"(alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+)";
+constexpr const char* NoBluetoothLua = "bluez_monitor.enabled = false\n";
+
 } // namespace
 
 SoundServer::Kind SoundServer::MachineKind() {
+    if (const char* asked = std::getenv("KRIMPO_SOUND_SERVER"); asked != nullptr && *asked != 0) {
+        return std::string_view(asked) == "pulseaudio" ? Kind::PulseAudio : Kind::PipeWire;
+    }
     return OnPath("pipewire-pulse") ? Kind::PipeWire : Kind::PulseAudio;
 }
 
@@ -97,6 +109,11 @@ SoundServer::SoundServer(std::string dir) : dir_(std::move(dir)), kind_(MachineK
     fs::permissions(dir_ + "/run", fs::perms::owner_all);
     fs::create_directories(dir_ + "/home/.config/pipewire/pipewire.conf.d");
     std::ofstream(dir_ + "/home/.config/pipewire/pipewire.conf.d/krimpo-null.conf") << NullSinkConf;
+    fs::create_directories(dir_ + "/home/.config/wireplumber/main.lua.d");
+    fs::create_directories(dir_ + "/home/.config/wireplumber/bluetooth.lua.d");
+    std::ofstream(dir_ + "/home/.config/wireplumber/main.lua.d/51-krimpo-test.lua") << NoDevicesLua;
+    std::ofstream(dir_ + "/home/.config/wireplumber/bluetooth.lua.d/51-krimpo-test.lua")
+        << NoBluetoothLua;
     start();
 }
 
@@ -150,6 +167,15 @@ pid_t SoundServer::spawn(const std::vector<std::string>& argv, const std::string
 
 bool SoundServer::start() {
     why_.clear();
+    for (const char* program :
+         kind_ == Kind::PipeWire
+             ? std::vector<const char*>{"pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon"}
+             : std::vector<const char*>{"pulseaudio"}) {
+        if (!OnPath(program)) {
+            why_ = std::string(program) + " is not installed";
+            return false;
+        }
+    }
     const std::string run = dir_ + "/run";
     if (kind_ == Kind::PipeWire) {
         // WirePlumber ends without a session bus.

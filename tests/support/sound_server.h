@@ -16,7 +16,8 @@ class SoundServer {
   public:
     enum class Kind { PipeWire, PulseAudio };
 
-    // The kind this machine runs.
+    // The kind this machine runs, or the one KRIMPO_SOUND_SERVER names ("pipewire" or
+    // "pulseaudio"), so that a machine with both can test both.
     static Kind MachineKind();
     static const char* Name(Kind kind);
 
