@@ -104,7 +104,9 @@ const char* SoundServer::Name(Kind kind) {
     return kind == Kind::PipeWire ? "PipeWire (pipewire-pulse, WirePlumber)" : "PulseAudio";
 }
 
-SoundServer::SoundServer(std::string dir) : dir_(std::move(dir)), kind_(MachineKind()) {
+SoundServer::SoundServer(std::string dir) : SoundServer(std::move(dir), MachineKind()) {}
+
+SoundServer::SoundServer(std::string dir, Kind kind) : dir_(std::move(dir)), kind_(kind) {
     fs::create_directories(dir_ + "/run/pulse");
     fs::permissions(dir_ + "/run", fs::perms::owner_all);
     fs::create_directories(dir_ + "/home/.config/pipewire/pipewire.conf.d");

@@ -24,6 +24,7 @@ class SoundServer {
     // Starts the server and waits until its null sink is the default; why() tells what
     // went wrong otherwise.
     explicit SoundServer(std::string dir);
+    SoundServer(std::string dir, Kind kind);
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
@@ -43,9 +44,12 @@ class SoundServer {
     // Starts it again after it ended, in the same folder and on the same socket.
     bool restart();
 
+    // Starts a program as a client of the server, in its environment, writing to log in its
+    // folder; the caller ends it.
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& log);
+
   private:
     bool start();
-    pid_t spawn(const std::vector<std::string>& argv, const std::string& log);
     void stopAll();
 
     std::string dir_;
