@@ -5,12 +5,15 @@
 #include "platform/loop_state.h"
 #include "platform/pulse_sound_service.h"
 #include "platform/qt_clock.h"
+#include "platform/system_sound_service.h"
 #include "sound/test_wav.h"
 #include "support/monitor_capture.h"
 #include "support/scoped_env.h"
 #include "support/sound_server.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include <sys/stat.h>
@@ -397,6 +402,73 @@ TEST_F(PulseSound, AServerHungFromTheStartIsGivenUpAfterItsTimeout) {
     EXPECT_EQ(said.rfind("krimpo: no sound: ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
+
+// ---- the choice of way ------------------------------------------------------------------------
+
+QStringList soundLines;
+
+void KeepSoundLines(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && std::string_view(context.category) == "krimpo.sound") {
+        soundLines << message;
+    }
+}
+
+struct ChoiceCase {
+    const char* what;
+    bool serverThere;
+    const char* sdlDriver; // null: unset
+    const char* line;      // the debug line that names the way
+    bool heardAtTheServer;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SystemSound : public PulseSound, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(SystemSound, TakesLibpulseWhereAServerAnswersAndSdlOtherwise) {
+    const ChoiceCase& c = GetParam();
+    testwav::WriteLevel(file("a.wav"), LevelA, 200);
+    // SDL finds no device of the machine's either.
+    const std::string noAlsa = (dir_ / "asound.conf").string();
+    testwav::WriteBytes(noAlsa, "");
+    ScopedEnv alsa("ALSA_CONFIG_PATH", noAlsa);
+    ScopedEnv pulse("PULSE_SERVER",
+                    c.serverThere ? server_->address() : "unix:" + (dir_ / "nowhere").string());
+    std::optional<ScopedEnv> driver;
+    if (c.sdlDriver != nullptr) {
+        driver.emplace("SDL_AUDIODRIVER", c.sdlDriver);
+    } else {
+        driver.emplace("SDL_AUDIODRIVER", "");
+    }
+    auto ears = capture();
+    soundLines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("krimpo.sound.debug=true"));
+    const auto previous = qInstallMessageHandler(KeepSoundLines);
+    testing::internal::CaptureStderr();
+    {
+        platform::SystemSoundService sound;
+        // As the window would: the first cue comes well after start-up.
+        std::this_thread::sleep_for(300ms);
+        wave(sound, "a.wav", 0);
+        const bool heard = ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 200); }, 2s);
+        EXPECT_EQ(heard, c.heardAtTheServer) << ears->heard().describe();
+    }
+    static_cast<void>(testing::internal::GetCapturedStderr());
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_EQ(soundLines.size(), 1) << soundLines.join(u'|').toStdString();
+    EXPECT_TRUE(soundLines[0].startsWith(QString::fromUtf8(c.line))) << soundLines[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SystemSound,
+    testing::Values(ChoiceCase{"a server answers", true, nullptr, "sound: libpulse", true},
+                    ChoiceCase{"SDL_AUDIODRIVER is set", true, "dummy",
+                               "sound: SDL2_mixer, SDL_AUDIODRIVER=dummy", false},
+                    ChoiceCase{"no server answers", false, nullptr,
+                               "sound: SDL2_mixer, no PulseAudio-protocol server", false}));
 
 // ---- quiet -----------------------------------------------------------------------------------
 
