@@ -78,7 +78,10 @@ double Ms(Clock::duration d) {
 }
 
 // Records the monitor passively and stamps the first loud sample after arm(): the time its
-// fragment arrived, less the samples that came after it in that fragment.
+// fragment arrived, less the samples after it in that fragment. Its fragments are as long as
+// the graph cycle the game's own stream runs PipeWire at, so the recording lowers no
+// quantum; a server may hold a fragment back for up to its length, so a stamp is late by at
+// most that much.
 class PassiveMonitor {
   public:
     PassiveMonitor(const std::string& address, const std::string& source) {
@@ -101,7 +104,7 @@ class PassiveMonitor {
         pa_stream_set_read_callback(stream_, &PassiveMonitor::OnRead, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.fragsize = 1024 * 4; // no lower than PipeWire's own quantum
+        attr.fragsize = 256 * 4;
         pa_stream_connect_record(
             stream_, source.c_str(), &attr,
             static_cast<pa_stream_flags_t>(PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND |
@@ -138,6 +141,9 @@ class PassiveMonitor {
         const void* data = nullptr;
         std::size_t bytes = 0;
         while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
+            if (bytes == 0) {
+                break;
+            }
             if (data != nullptr && m->armed_.load()) {
                 const auto* samples = static_cast<const int16_t*>(data);
                 const std::size_t count = bytes / 2;
@@ -150,9 +156,6 @@ class PassiveMonitor {
                         break;
                     }
                 }
-            }
-            if (bytes == 0) {
-                break;
             }
             pa_stream_drop(s);
         }
