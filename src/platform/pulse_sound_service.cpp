@@ -238,7 +238,7 @@ class Worker {
         w->serverName_ = info->server_name != nullptr ? info->server_name : "";
         // pipewire-pulse calls itself "PulseAudio (on PipeWire x.y.z)".
         w->onPipeWire_ = w->serverName_.find("PipeWire") != std::string::npos;
-        qCDebug(lcSound, "sound: libpulse, server \"%s\" %s", w->serverName_.c_str(),
+        qCDebug(lcSound, "libpulse, server \"%s\" %s", w->serverName_.c_str(),
                 info->server_version != nullptr ? info->server_version : "");
         w->updateStatus();
         // On PipeWire a stream is linked into the graph only some while after it is made, so

@@ -10,7 +10,7 @@ namespace platform {
 
 SystemSoundService::SystemSoundService() {
     if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != 0) {
-        qCDebug(lcSound, "sound: SDL2_mixer, SDL_AUDIODRIVER=%s", driver);
+        qCDebug(lcSound, "SDL2_mixer, SDL_AUDIODRIVER=%s", driver);
         sdl_ = std::make_unique<SdlSoundService>();
     } else {
         // Connects now, on its own thread, so that the first cue finds the way decided.
@@ -23,7 +23,7 @@ SystemSoundService::~SystemSoundService() = default;
 bool SystemSoundService::play(const char* fileName) {
     if (pulse_ && pulse_->reach() == PulseSoundService::Reach::NoServer) {
         pulse_.reset();
-        qCDebug(lcSound, "sound: SDL2_mixer, no PulseAudio-protocol server");
+        qCDebug(lcSound, "SDL2_mixer, no PulseAudio-protocol server");
         sdl_ = std::make_unique<SdlSoundService>();
     }
     return pulse_ ? pulse_->play(fileName) : sdl_->play(fileName);

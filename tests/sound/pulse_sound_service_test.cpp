@@ -464,11 +464,11 @@ TEST_P(SystemSound, TakesLibpulseWhereAServerAnswersAndSdlOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SystemSound,
-    testing::Values(ChoiceCase{"a server answers", true, nullptr, "sound: libpulse", true},
+    testing::Values(ChoiceCase{"a server answers", true, nullptr, "libpulse", true},
                     ChoiceCase{"SDL_AUDIODRIVER is set", true, "dummy",
-                               "sound: SDL2_mixer, SDL_AUDIODRIVER=dummy", false},
+                               "SDL2_mixer, SDL_AUDIODRIVER=dummy", false},
                     ChoiceCase{"no server answers", false, nullptr,
-                               "sound: SDL2_mixer, no PulseAudio-protocol server", false}));
+                               "SDL2_mixer, no PulseAudio-protocol server", false}));
 
 // ---- quiet -----------------------------------------------------------------------------------
 
