@@ -10,6 +10,7 @@
 //
 //   sound_bench [CUES]     CUES (default 12) cues per situation
 #include "platform/pulse_sound_service.h"
+#include "support/context_switches.h"
 #include "support/sound_server.h"
 
 #include <pulse/error.h>
@@ -169,23 +170,6 @@ class PassiveMonitor {
     std::atomic<Clock::rep> at_{0};
 };
 
-long Switches(const fs::path& tasks, std::optional<std::string> skip = std::nullopt) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        if (skip && task.path().filename() == *skip) {
-            continue;
-        }
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.find("ctxt_switches:") != std::string::npos) {
-                total += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return total;
-}
-
 struct Row {
     std::string what;
     std::vector<double> latency;
@@ -235,21 +219,19 @@ struct Wakeups {
 };
 
 Wakeups MeasureWakeups(SoundServer& server, std::chrono::seconds window) {
-    const std::string self = std::to_string(getpid());
     Wakeups w;
     std::map<pid_t, long> before;
     for (pid_t pid : server.pids()) {
-        before[pid] = Switches("/proc/" + std::to_string(pid) + "/task");
+        before[pid] = testsupport::ContextSwitches(pid);
     }
-    const long mine = Switches("/proc/self/task", self);
+    const long mine = testsupport::ContextSwitches(0, false);
     std::this_thread::sleep_for(window);
-    w.service = static_cast<double>(Switches("/proc/self/task", self) - mine) / window.count();
+    w.service = static_cast<double>(testsupport::ContextSwitches(0, false) - mine) / window.count();
     for (pid_t pid : server.pids()) {
         std::string name;
         std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
         w.server[name] =
-            static_cast<double>(Switches("/proc/" + std::to_string(pid) + "/task") - before[pid]) /
-            window.count();
+            static_cast<double>(testsupport::ContextSwitches(pid) - before[pid]) / window.count();
     }
     return w;
 }

@@ -40,6 +40,8 @@ constexpr std::size_t FrameBytes = sizeof(int16_t) * CueDecoder::Channels;
 constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 // Longer than the longest graph cycle a desktop server runs.
 constexpr std::size_t TailBytes = 4096 * FrameBytes;
+// How long a new stream runs on silence before it is corked.
+constexpr auto PrimeSpell = std::chrono::milliseconds{200};
 // A cue that waited longer than this for the server (a connection made again) is dropped
 // rather than played late.
 constexpr auto StaleCue = std::chrono::milliseconds{500};
@@ -331,6 +333,8 @@ class Worker {
             w->updateStatus();
             if (w->pending_) {
                 w->playPending();
+            } else {
+                w->prime();
             }
             break;
         case PA_STREAM_FAILED:
@@ -381,6 +385,17 @@ class Worker {
         updateStatus();
     }
 
+    // PipeWire drops the first graph cycle of a stream that has never run; a moment of
+    // silence now keeps that from the first cue.
+    void prime() {
+        writeSilence();
+        Forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        Forget(pa_stream_trigger(stream_, nullptr, nullptr));
+        corked_ = false;
+        armQuiet(PrimeSpell);
+        updateStatus();
+    }
+
     static void OnWrite(pa_stream*, std::size_t bytes, void* self) {
         static_cast<Worker*>(self)->feed(bytes);
     }
@@ -412,6 +427,13 @@ class Worker {
         current_.reset();
         // pipewire-pulse plays whole graph cycles only and drops a last part-filled one: a
         // little silence after the sound carries its end through.
+        writeSilence();
+        // A sound shorter than the prebuffer would otherwise wait for more.
+        Forget(pa_stream_trigger(stream_, nullptr, nullptr));
+        armQuiet();
+    }
+
+    void writeSilence() {
         for (std::size_t left = TailBytes; left >= FrameBytes;) {
             void* buffer = nullptr;
             std::size_t size = left;
@@ -423,15 +445,14 @@ class Worker {
             pa_stream_write(stream_, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
             left -= size;
         }
-        // A sound shorter than the prebuffer would otherwise wait for more.
-        Forget(pa_stream_trigger(stream_, nullptr, nullptr));
-        armQuiet();
     }
 
-    void armQuiet() {
+    void armQuiet() { armQuiet(options_.quietSpell); }
+
+    void armQuiet(std::chrono::milliseconds after) {
         freeTimer(quietTimer_);
-        quietTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + Usec(options_.quietSpell),
-                                            &Worker::OnQuiet, this);
+        quietTimer_ =
+            pa_context_rttime_new(context_, pa_rtclock_now() + Usec(after), &Worker::OnQuiet, this);
     }
 
     static void OnQuiet(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {

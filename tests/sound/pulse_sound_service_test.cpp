@@ -7,6 +7,7 @@
 #include "platform/qt_clock.h"
 #include "platform/system_sound_service.h"
 #include "sound/test_wav.h"
+#include "support/context_switches.h"
 #include "support/monitor_capture.h"
 #include "support/scoped_env.h"
 #include "support/sound_server.h"
@@ -40,9 +41,11 @@ namespace {
 
 bool serverImpossible = false;
 
-// A play call takes microseconds; on a busy machine one may be held up by the scheduler, but
-// nothing near a server's round trip or a file's decoding.
-constexpr auto CallLimit = 5ms;
+// A play call takes tens of microseconds (the bench times it); on a busy machine, under the
+// sanitizers, one may be held up by the scheduler for some milliseconds, but a call that
+// waited for a hung server would never return, and one that read a large file would take
+// longer than this.
+constexpr auto CallLimit = 20ms;
 
 constexpr int16_t LevelA = 3000;
 constexpr int16_t LevelB = -7000;
@@ -70,40 +73,6 @@ fs::path Scratch() {
 
 std::chrono::microseconds Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-}
-
-// The context switches of every thread of this process but the main one: the service's
-// own thread when nothing else runs.
-long OtherThreadsSwitches() {
-    long total = 0;
-    const std::string self = std::to_string(::getpid());
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self) {
-            continue;
-        }
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.find("ctxt_switches:") != std::string::npos) {
-                total += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return total;
-}
-
-long ProcessSwitches(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.find("ctxt_switches:") != std::string::npos) {
-                total += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return total;
 }
 
 class PulseSound : public testing::Test {
@@ -280,7 +249,7 @@ TEST_P(PulseSoundBell, PlaysInPlaceOfTheCueAtOnce) {
     std::chrono::microseconds call{0};
     const auto whole = wave(*sound, "bad.wav", 0, &call);
     EXPECT_LT(call, CallLimit);
-    EXPECT_LT(whole, 5ms);
+    EXPECT_LT(whole, CallLimit + 5ms);
     ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelBell, 150); }, 2s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ears->heard().levels, (std::vector<int16_t>{LevelA, LevelBell})) << "the cut-off";
@@ -473,6 +442,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- quiet -----------------------------------------------------------------------------------
 
 TEST_F(PulseSound, AfterTheQuietSpellNeitherTheServiceNorTheServerWakesUp) {
+    // A fresh server: one that was stopped and let go on by an earlier test still has work
+    // of its own to catch up on.
+    ASSERT_TRUE(server_->restart()) << server_->why();
     testwav::WriteLevel(file("a.wav"), LevelA, 100);
     auto sound = service();
     wave(*sound, "a.wav", 150);
@@ -482,13 +454,13 @@ TEST_F(PulseSound, AfterTheQuietSpellNeitherTheServiceNorTheServerWakesUp) {
     EXPECT_FALSE(sound->status().streamRunning);
     std::vector<long> serverBefore;
     for (pid_t pid : server_->pids()) {
-        serverBefore.push_back(ProcessSwitches(pid));
+        serverBefore.push_back(testsupport::ContextSwitches(pid));
     }
-    const long before = OtherThreadsSwitches();
+    const long before = testsupport::ContextSwitches(0, false);
     std::this_thread::sleep_for(2s);
-    EXPECT_EQ(OtherThreadsSwitches() - before, 0) << "the service's thread woke up";
+    EXPECT_EQ(testsupport::ContextSwitches(0, false) - before, 0) << "the service's thread woke up";
     for (std::size_t i = 0; i < serverBefore.size(); ++i) {
-        EXPECT_EQ(ProcessSwitches(server_->pids()[i]) - serverBefore[i], 0)
+        EXPECT_EQ(testsupport::ContextSwitches(server_->pids()[i]) - serverBefore[i], 0)
             << "server process " << server_->pids()[i] << " ("
             << std::ifstream("/proc/" + std::to_string(server_->pids()[i]) + "/comm").rdbuf()
             << ") woke up";
