@@ -17,7 +17,7 @@
 //
 // Then it runs pause_bench in the same server for the pause's overrun. Prints one table.
 //
-//   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only | --real-sound]]
+//   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only] [--real-sound]]
 //                                                                          with DISPLAY set
 #include "robust/real_program.h"
 #include "support/sound_server.h"
@@ -670,9 +670,13 @@ int main(int argc, char** argv) {
     auto abs = [](const char* p) { return fs::absolute(p).string(); };
     Setup s{abs(argv[1]), abs(argv[2]), abs(argv[3]), abs(argv[4]), {}, 0, 0, {}, {}};
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 10;
-    frameOnly = argc > 6 && std::strcmp(argv[6], "--frame-only") == 0;
+    bool realSound = false;
+    for (int i = 6; i < argc; ++i) {
+        frameOnly = frameOnly || std::strcmp(argv[i], "--frame-only") == 0;
+        realSound = realSound || std::strcmp(argv[i], "--real-sound") == 0;
+    }
     std::string soundDir;
-    if (argc > 6 && std::strcmp(argv[6], "--real-sound") == 0) {
+    if (realSound) {
         std::string pattern = (fs::temp_directory_path() / "krimpo-wb-XXXXXX").string();
         soundDir = mkdtemp(pattern.data());
         soundHome = soundDir + "/client";
