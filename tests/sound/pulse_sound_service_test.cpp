@@ -418,7 +418,8 @@ TEST_P(SystemSound, TakesLibpulseWhereAServerAnswersAndSdlOtherwise) {
     testing::internal::CaptureStderr();
     {
         platform::SystemSoundService sound;
-        // As the window would: the first cue comes well after start-up.
+        // As the window's first frame would; the first cue comes well after it.
+        sound.prepare();
         std::this_thread::sleep_for(300ms);
         wave(sound, "a.wav", 0);
         const bool heard = ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 200); }, 2s);
