@@ -277,11 +277,11 @@ int main(int argc, char** argv) {
         // The first cue makes the connection's stream; the rows time the ones after it.
         sound->play(cue.c_str());
         std::this_thread::sleep_for(1s);
-        const auto idle = spell + 300ms + 1s; // the cue, the quiet spell, and a second more
+        const auto idle = spell + 300ms + 1s; // the cue, the quiet spell, and a little more
         if (kind == SoundServer::Kind::PipeWire) {
             rows.push_back(
                 MeasureCues("PipeWire, quiet (stream corked)", *sound, *monitor, cue, cues, idle));
-            // WirePlumber suspends an idle sink after 5 s.
+            // Long enough for WirePlumber to suspend the idle sink.
             rows.push_back(
                 MeasureCues("PipeWire, sink suspended", *sound, *monitor, cue, cues, idle + 5s));
             // Another program plays (silence) at a quantum of 1024 the whole time.

@@ -534,8 +534,8 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
         std::fprintf(stderr, "bench: the start never finished\n");
         return;
     }
-    // With a real server each press comes once the sound service has gone quiet ("saloon"
-    // and each "laser" are shorter than a second, the quiet spell two).
+    // With a real server each press comes once the sound service has gone quiet: after the
+    // cue before it and the quiet spell.
     const auto gap = soundServer ? 3500ms : 1100ms;
     std::this_thread::sleep_for(soundServer ? gap : 200ms);
     Clock::time_point lastCue;

@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// Far above any real cue. A larger file plays the bell: converting it took seconds, and
-// some huge files crashed the converter.
+// Far above any real cue. A larger file plays the bell: converting one held the window
+// for a long time, and some huge files crashed the converter.
 constexpr std::size_t MaxCueFileBytes = 16 * 1024 * 1024;
 
 // The bell's files to try in turn, along dataDirs in the form of XDG_DATA_DIRS; unset reads

@@ -70,7 +70,8 @@ TEST_P(CueDecoderKinds, GivesTheSoundAtTheStreamsRateInStereoAtItsLevel) {
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(decoder->fileRate(), k.rate);
     const std::vector<int16_t> all = DecodeAll(*decoder);
-    // 400 ms at 48 kHz, within the resampler's few frames either way (and Vorbis's own).
+    // The whole length at the stream's rate, within the resampler's few frames either way
+    // (and Vorbis's own).
     EXPECT_NEAR(static_cast<double>(all.size()) / 2, 0.4 * CueDecoder::Rate, 200);
     // Away from the edges, where a filter rings, both sides have the level.
     const std::size_t middle = all.size() / 2 & ~std::size_t{1};

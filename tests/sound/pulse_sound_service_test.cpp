@@ -41,8 +41,8 @@ namespace {
 
 bool serverImpossible = false;
 
-// A play call takes tens of microseconds (the bench times it); on a busy machine, under the
-// sanitizers, one may be held up by the scheduler for some milliseconds, but a call that
+// A play call takes next to nothing (the bench times it); on a busy machine, under the
+// sanitizers, one may be held up by the scheduler for a while, but a call that
 // waited for a hung server would never return, and one that read a large file would take
 // longer than this.
 constexpr auto CallLimit = 20ms;
@@ -52,8 +52,8 @@ constexpr int16_t LevelB = -7000;
 constexpr int16_t LevelC = 5000;
 constexpr int16_t LevelBell = 11000;
 
-// A cue sounded whole: PipeWire gives every sample of it; PulseAudio may lose a millisecond
-// or two where the stream starts against a sink that has just woken.
+// A cue sounded whole: PipeWire gives every sample of it; PulseAudio may lose a few where the
+// stream starts against a sink that has just woken.
 constexpr long Slack = testwav::SamplesIn(5);
 
 bool Whole(const Heard& heard, int16_t level, int ms) {
@@ -449,8 +449,8 @@ TEST_F(PulseSound, AfterTheQuietSpellNeitherTheServiceNorTheServerWakesUp) {
     testwav::WriteLevel(file("a.wav"), LevelA, 100);
     auto sound = service();
     wave(*sound, "a.wav", 150);
-    // The quiet spell, and the server suspending its idle sink after it (PulseAudio after a
-    // second here, WirePlumber after five).
+    // The quiet spell, and the server suspending its idle sink after it (PulseAudio and
+    // WirePlumber each after a timeout of its own).
     std::this_thread::sleep_for(options_.quietSpell + 6s);
     EXPECT_FALSE(sound->status().streamRunning);
     std::vector<long> serverBefore;

@@ -257,7 +257,7 @@ TEST_F(SdlSound, ADirectoryUnderACuesNameSoundsTheBell) {
 
 TEST_F(SdlSound, AFileOverTheBoundSoundsTheBellWithoutBeingRead) {
     // 89 MB of 8 kHz 8-bit mono once crashed SDL's converter, and smaller ones held the
-    // window for seconds.
+    // window for a long time.
     MixTap tap;
     WriteBell(data_, LevelBell);
     std::string header = testwav::LevelWav(LevelA, 10).substr(0, 44);

@@ -14,7 +14,7 @@ MonitorCapture::MonitorCapture(const std::string& address, const std::string& so
     const pa_sample_spec format{PA_SAMPLE_S16LE, 48000, 2};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.fragsize = 960; // 5 ms
+    attr.fragsize = 960;
     int error = 0;
     simple_ = pa_simple_new(address.c_str(), "krimpo-test-monitor", PA_STREAM_RECORD,
                             source.c_str(), "monitor", &format, nullptr, &attr, &error);
@@ -53,7 +53,6 @@ bool MonitorCapture::waitRunning(std::chrono::milliseconds timeout) {
     for (;;) {
         {
             std::lock_guard lock(mutex_);
-            // 20 ms of it.
             if (samplesRead_ >= 1920) {
                 return true;
             }
