@@ -2,58 +2,54 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Measures what the sound service costs while the game is quiet, and how soon a cue sounds.
+// Measures the libpulse sound service against private sound servers, the way a player hears
+// it: how long after the play call the cue's first loud sample reaches the null sink, heard
+// in a passive recording of the sink's monitor (one that neither keeps the sink awake nor
+// lowers PipeWire's quantum), how long the play call holds the caller, and how often the
+// service's thread and the server's processes wake up once the game is quiet.
 //
-// Wake-ups: the voluntary and involuntary context switches of all of the process's threads
-// (from /proc/self/task/*/status) over a window, with the service set up as the game sets it.
-// Latency: from the call of play until the cue's first samples are in the mixer's output (a
-// post-mix hook on SDL's audio thread) and, when a PulseAudio server is reachable, until they
-// come back out of the default sink's monitor, which is where the server plays them.
+// Situations, each cue after a quiet spell: PipeWire with the stream corked and the sink
+// idle; PipeWire with the sink suspended by WirePlumber; PipeWire while another program
+// holds the graph at a quantum of 1024; PulseAudio with the stream closed.
 //
-//   sound_bench [--no-monitor]
-#include "platform/sdl_sound_service.h"
+//   sound_bench [CUES]     CUES (default 12) cues per situation
+#include "platform/pulse_sound_service.h"
+#include "support/context_switches.h"
+#include "support/sound_server.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#ifdef KRIMPO_BENCH_PULSE
 #include <pulse/error.h>
-#include <pulse/simple.h>
-#endif
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::SoundServer;
 
 namespace {
 
 constexpr int Rate = 48000;
 constexpr int16_t Threshold = 500;
 
-void WriteTone(const fs::path& path, int ms) {
+void WriteWav(const fs::path& path, int ms, double amplitude) {
     // A cosine starts at full swing, so its first sample already counts as sound.
     const int frames = Rate * ms / 1000;
     std::string out = "RIFF";
@@ -74,7 +70,7 @@ void WriteTone(const fs::path& path, int ms) {
     out += "data";
     put(frames * 4, 4);
     for (int i = 0; i < frames; ++i) {
-        const auto s = static_cast<int16_t>(8000 * std::cos(2 * M_PI * 440 * i / Rate));
+        const auto s = static_cast<int16_t>(amplitude * std::cos(2 * M_PI * 440 * i / Rate));
         put(static_cast<uint16_t>(s), 2);
         put(static_cast<uint16_t>(s), 2);
     }
@@ -82,326 +78,259 @@ void WriteTone(const fs::path& path, int ms) {
         .write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-// Sleeps in the Qt event loop, as the game does between inputs, so the service's timer runs.
-void RunFor(std::chrono::milliseconds length) {
-    QEventLoop loop;
-    QTimer::singleShot(length, &loop, &QEventLoop::quit);
-    loop.exec();
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        RunFor(5ms);
-    }
-    return true;
-}
-
-struct ThreadSwitches {
-    std::string name;
-    long switches = 0;
-};
-
-std::map<int, ThreadSwitches> ReadSwitches() {
-    std::map<int, ThreadSwitches> result;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        ThreadSwitches t;
-        std::ifstream comm(task.path() / "comm");
-        std::getline(comm, t.name);
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-                t.switches += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-        result[std::stoi(task.path().filename().string())] = t;
-    }
-    return result;
-}
-
-struct Wakeups {
-    double mainPerSecond = 0;
-    double othersPerSecond = 0;
-    std::string others; // per thread, for the ones that woke
-};
-
-Wakeups MeasureWakeups(std::chrono::milliseconds window) {
-    const auto before = ReadSwitches();
-    const auto start = Clock::now();
-    RunFor(window);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto after = ReadSwitches();
-    const int self = static_cast<int>(getpid());
-    Wakeups w;
-    long others = 0;
-    for (const auto& [tid, t] : after) {
-        const auto it = before.find(tid);
-        const long delta = t.switches - (it == before.end() ? 0 : it->second.switches);
-        if (tid == self) {
-            w.mainPerSecond = delta / seconds;
-        } else {
-            others += delta;
-            if (delta > 0) {
-                w.others += " " + t.name + ":" + std::to_string(delta);
-            }
-        }
-    }
-    w.othersPerSecond = others / seconds;
-    return w;
-}
-
-// The time of the first loud buffer offered after arm(); buffers come from another thread.
-class LoudStamp {
+// Records the monitor passively and stamps the first loud sample after arm(): the time its
+// fragment arrived, less the samples after it in that fragment. Its fragments are as long as
+// the graph cycle the game's own stream runs PipeWire at, so the recording lowers no
+// quantum; a server may hold a fragment back for up to its length, so a stamp is late by at
+// most that much.
+class PassiveMonitor {
   public:
+    PassiveMonitor(const std::string& address, const std::string& source) {
+        loop_ = pa_threaded_mainloop_new();
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "krimpo-sound-bench");
+        pa_context_connect(context_, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        pa_threaded_mainloop_start(loop_);
+        pa_threaded_mainloop_lock(loop_);
+        while (pa_context_get_state(context_) != PA_CONTEXT_READY) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+                pa_threaded_mainloop_unlock(loop_);
+                return;
+            }
+            pa_threaded_mainloop_unlock(loop_);
+            std::this_thread::sleep_for(5ms);
+            pa_threaded_mainloop_lock(loop_);
+        }
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+        stream_ = pa_stream_new(context_, "passive monitor", &spec, nullptr);
+        pa_stream_set_read_callback(stream_, &PassiveMonitor::OnRead, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = 256 * 4;
+        pa_stream_connect_record(
+            stream_, source.c_str(), &attr,
+            static_cast<pa_stream_flags_t>(PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND |
+                                           PA_STREAM_ADJUST_LATENCY));
+        pa_threaded_mainloop_unlock(loop_);
+        ok_ = true;
+    }
+    ~PassiveMonitor() {
+        pa_threaded_mainloop_lock(loop_);
+        if (stream_ != nullptr) {
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+    bool ok() const { return ok_; }
     void arm() {
         at_.store(0);
         armed_.store(true);
     }
     std::optional<Clock::time_point> stamp() const {
         const auto ns = at_.load();
-        if (ns == 0) {
-            return std::nullopt;
-        }
-        return Clock::time_point(Clock::duration(ns));
-    }
-    // Stamps the buffer with `at` if it is the first loud one since arm().
-    void offer(const int16_t* samples, size_t count, Clock::time_point at) {
-        if (!armed_.load()) {
-            return;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            if (std::abs(samples[i]) > Threshold) {
-                at_.store(at.time_since_epoch().count());
-                armed_.store(false);
-                return;
-            }
-        }
+        return ns == 0 ? std::nullopt : std::optional(Clock::time_point(Clock::duration(ns)));
     }
 
   private:
+    static void OnRead(pa_stream* s, std::size_t, void* self) {
+        auto* m = static_cast<PassiveMonitor*>(self);
+        const auto now = Clock::now();
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
+            if (bytes == 0) {
+                break;
+            }
+            if (data != nullptr && m->armed_.load()) {
+                const auto* samples = static_cast<const int16_t*>(data);
+                const std::size_t count = bytes / 2;
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (std::abs(samples[i]) > Threshold) {
+                        const auto after = std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>((count - i) / 2.0 / Rate));
+                        m->at_.store((now - after).time_since_epoch().count());
+                        m->armed_.store(false);
+                        break;
+                    }
+                }
+            }
+            pa_stream_drop(s);
+        }
+    }
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    bool ok_ = false;
     std::atomic<bool> armed_{false};
     std::atomic<Clock::rep> at_{0};
 };
 
-// Stamps the first loud buffer the mixer produces after arm().
-class MixStamp : public LoudStamp {
-  public:
-    MixStamp() { Mix_SetPostMix(&MixStamp::Listen, this); }
-    ~MixStamp() { Mix_SetPostMix(nullptr, nullptr); }
-
-  private:
-    static void Listen(void* self, Uint8* stream, int len) {
-        static_cast<MixStamp*>(self)->offer(reinterpret_cast<const int16_t*>(stream),
-                                            static_cast<size_t>(len / 2), Clock::now());
-    }
+struct Row {
+    std::string what;
+    std::vector<double> latency;
+    std::vector<double> call;
+    int missed = 0;
 };
 
-#ifdef KRIMPO_BENCH_PULSE
-// Records the default sink's monitor in small fragments and stamps the first loud one after
-// arm(). Its thread wakes all the time, so it runs only while latency is measured.
-class MonitorStamp : public LoudStamp {
-  public:
-    static std::unique_ptr<MonitorStamp> Open() {
-        pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.fragsize = FragmentBytes;
-        int error = 0;
-        pa_simple* s =
-            pa_simple_new(nullptr, "krimpo-sound-bench", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
-                          "monitor", &sampleFormat, nullptr, &attr, &error);
-        if (s == nullptr) {
-            std::fprintf(stderr, "bench: no monitor: %s\n", pa_strerror(error));
-            return nullptr;
-        }
-        return std::unique_ptr<MonitorStamp>(new MonitorStamp(s));
-    }
-    ~MonitorStamp() {
-        stop_.store(true);
-        reader_.join();
-        pa_simple_free(s_);
-    }
-
-  private:
-    // 64 frames: 1.3 ms.
-    static constexpr uint32_t FragmentBytes = 256;
-
-    explicit MonitorStamp(pa_simple* s) : s_(s), reader_([this] { read(); }) {}
-
-    void read() {
-        int16_t buffer[FragmentBytes / 2];
-        while (!stop_.load()) {
-            int error = 0;
-            if (pa_simple_read(s_, buffer, sizeof buffer, &error) < 0) {
-                return;
-            }
-            offer(buffer, std::size(buffer), Clock::now());
-        }
-    }
-
-    pa_simple* s_;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
-};
-#else
-class MonitorStamp {
-  public:
-    static std::unique_ptr<MonitorStamp> Open() { return nullptr; }
-    void arm() {}
-    std::optional<Clock::time_point> stamp() const { return std::nullopt; }
-};
-#endif
-
-struct Latency {
-    double callMs = 0;
-    std::optional<double> mixedMs;
-    std::optional<double> monitorMs;
-};
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-Latency PlayAndTime(platform::SdlSoundService& sound, const std::string& cue, MixStamp& mix,
-                    MonitorStamp* monitor) {
-    mix.arm();
-    if (monitor != nullptr) {
-        monitor->arm();
-    }
-    const auto start = Clock::now();
-    sound.play(cue.c_str());
-    Latency l;
-    l.callMs = Ms(Clock::now() - start);
-    RunUntil([&] { return mix.stamp() && (monitor == nullptr || monitor->stamp()); }, 1s);
-    if (const auto t = mix.stamp()) {
-        l.mixedMs = Ms(*t - start);
-    }
-    if (monitor != nullptr) {
-        if (const auto t = monitor->stamp()) {
-            l.monitorMs = Ms(*t - start);
-        }
-    }
-    return l;
-}
-
-std::string Cell(const std::vector<std::optional<double>>& values) {
-    std::vector<double> v;
-    for (const auto& x : values) {
-        if (x) {
-            v.push_back(*x);
-        }
-    }
+std::string MedianP90Max(std::vector<double> v) {
     if (v.empty()) {
         return "-";
     }
     std::sort(v.begin(), v.end());
     char out[64];
-    if (v.size() == 1) {
-        std::snprintf(out, sizeof out, "%.1f", v[0]);
-    } else {
-        std::snprintf(out, sizeof out, "%.1f / %.1f", v[v.size() / 2], v.back());
-    }
+    std::snprintf(out, sizeof out, "%.1f / %.1f / %.1f", v[v.size() / 2],
+                  v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back());
     return out;
 }
 
-void PrintLatencyRow(const char* what, const std::vector<Latency>& runs) {
-    std::vector<std::optional<double>> call, mixed, monitor;
-    for (const auto& r : runs) {
-        call.emplace_back(r.callMs);
-        mixed.push_back(r.mixedMs);
-        monitor.push_back(r.monitorMs);
+// Cues one at a time, each after `quiet` of silence since the last one ended.
+Row MeasureCues(const char* what, platform::PulseSoundService& sound, PassiveMonitor& monitor,
+                const std::string& cue, int cues, std::chrono::milliseconds quiet) {
+    Row row{what, {}, {}, 0};
+    for (int i = 0; i < cues; ++i) {
+        std::this_thread::sleep_for(quiet);
+        monitor.arm();
+        const auto start = Clock::now();
+        sound.play(cue.c_str());
+        row.call.push_back(Ms(Clock::now() - start) * 1000); // microseconds
+        const auto end = start + 1s;
+        while (!monitor.stamp() && Clock::now() < end) {
+            std::this_thread::sleep_for(1ms);
+        }
+        if (const auto t = monitor.stamp()) {
+            row.latency.push_back(Ms(*t - start));
+        } else {
+            ++row.missed;
+        }
+        std::fprintf(stderr, ".");
     }
-    std::printf("| %-34s | %3zu | %-13s | %-13s | %-13s |\n", what, runs.size(), Cell(call).c_str(),
-                Cell(mixed).c_str(), Cell(monitor).c_str());
+    std::fprintf(stderr, "\n");
+    return row;
+}
+
+struct Wakeups {
+    double service = 0;
+    std::map<std::string, double> server;
+};
+
+Wakeups MeasureWakeups(SoundServer& server, std::chrono::seconds window) {
+    Wakeups w;
+    std::map<pid_t, long> before;
+    for (pid_t pid : server.pids()) {
+        before[pid] = testsupport::ContextSwitches(pid);
+    }
+    const long mine = testsupport::ContextSwitches(0, false);
+    std::this_thread::sleep_for(window);
+    w.service = static_cast<double>(testsupport::ContextSwitches(0, false) - mine) / window.count();
+    for (pid_t pid : server.pids()) {
+        std::string name;
+        std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+        w.server[name] =
+            static_cast<double>(testsupport::ContextSwitches(pid) - before[pid]) / window.count();
+    }
+    return w;
+}
+
+void PrintWakeups(const char* what, const Wakeups& w) {
+    std::printf("| %-44s | %7.1f |", what, w.service);
+    for (const auto& [name, rate] : w.server) {
+        std::printf(" %s %.1f", name.c_str(), rate);
+    }
+    std::printf(" |\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const bool useMonitor = !(argc > 1 && std::strcmp(argv[1], "--no-monitor") == 0);
-    constexpr int Repeats = 5;
-
-    std::string pattern = (fs::temp_directory_path() / "krimpo-bench-XXXXXX").string();
+    const int cues = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    std::string pattern = (fs::temp_directory_path() / "krimpo-sb-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
     const std::string cue = (dir / "cue.wav").string();
-    WriteTone(cue, 300);
+    WriteWav(cue, 300, 8000);
+    platform::PulseSoundService::Options asTheGame; // the game's own quiet spell
+    const auto spell = asTheGame.quietSpell;
 
-    platform::SdlSoundService::Options options; // as the game has them
-    const auto quiet = options.quietSpell;
-    auto sound = std::make_unique<platform::SdlSoundService>(options);
-    MixStamp mix;
-
-    // Latency first: the monitor's reader would spoil the wake-up counts.
-    std::vector<Latency> first, open, afterQuiet;
-    std::string driver = "?";
-    {
-        auto monitor = useMonitor ? MonitorStamp::Open() : nullptr;
-        RunFor(300ms); // let the monitor stream settle
-        first.push_back(PlayAndTime(*sound, cue, mix, monitor.get()));
-        if (const char* d = SDL_GetCurrentAudioDriver(); d != nullptr) {
-            driver = d;
+    std::vector<Row> rows;
+    std::vector<std::pair<std::string, Wakeups>> wakeups;
+    for (const auto kind : {SoundServer::Kind::PipeWire, SoundServer::Kind::PulseAudio}) {
+        SoundServer server((dir / (kind == SoundServer::Kind::PipeWire ? "pw" : "pa")).string(),
+                           kind);
+        if (!server.why().empty()) {
+            std::fprintf(stderr, "bench: %s: %s\n", SoundServer::Name(kind), server.why().c_str());
+            continue;
         }
-        for (int i = 0; i < Repeats; ++i) {
-            RunUntil([&] { return !sound->playing(); }, 2s);
-            RunFor(200ms);
-            open.push_back(PlayAndTime(*sound, cue, mix, monitor.get()));
+        std::fprintf(stderr, "bench: %s\n", server.name());
+        auto options = asTheGame;
+        options.server = server.address();
+        options.dataDirs = dir.string();
+        auto sound = std::make_unique<platform::PulseSoundService>(options);
+        auto monitor = std::make_unique<PassiveMonitor>(server.address(), server.monitor());
+        if (!monitor->ok()) {
+            std::fprintf(stderr, "bench: no monitor on %s\n", server.name());
+            continue;
         }
-        for (int i = 0; i < Repeats; ++i) {
-            if (!RunUntil([&] { return !sound->deviceOpen(); }, quiet + 3s)) {
-                std::fprintf(stderr, "bench: the device did not close\n");
-                return 1;
-            }
-            RunFor(300ms);
-            afterQuiet.push_back(PlayAndTime(*sound, cue, mix, monitor.get()));
+        // The first cue makes the connection's stream; the rows time the ones after it.
+        sound->play(cue.c_str());
+        std::this_thread::sleep_for(1s);
+        const auto idle = spell + 300ms + 1s; // the cue, the quiet spell, and a little more
+        if (kind == SoundServer::Kind::PipeWire) {
+            rows.push_back(
+                MeasureCues("PipeWire, quiet (stream corked)", *sound, *monitor, cue, cues, idle));
+            // Long enough for WirePlumber to suspend the idle sink.
+            rows.push_back(
+                MeasureCues("PipeWire, sink suspended", *sound, *monitor, cue, cues, idle + 5s));
+            // Another program plays (silence) at a quantum of 1024 the whole time.
+            const fs::path silence = dir / "silence.wav";
+            WriteWav(silence, (cues + 4) * 4000, 0);
+            const pid_t holder = server.spawn(
+                {"pw-cat", "--playback", "--latency=1024", silence.string()}, "holder.log");
+            std::this_thread::sleep_for(1s);
+            rows.push_back(MeasureCues("PipeWire, another program at quantum 1024", *sound,
+                                       *monitor, cue, cues, idle));
+            ::kill(holder, SIGTERM);
+            ::waitpid(holder, nullptr, 0);
+        } else {
+            rows.push_back(MeasureCues("PulseAudio 16 (stream closed when quiet)", *sound, *monitor,
+                                       cue, cues, idle));
         }
+        // Quiet: no monitor, nothing but the game's service and the server.
+        monitor.reset();
+        sound->play(cue.c_str());
+        std::this_thread::sleep_for(10s);
+        wakeups.emplace_back(std::string(server.name()) + ", 10-20 s after the last cue",
+                             MeasureWakeups(server, 10s));
+        const auto exit = Clock::now();
+        sound.reset();
+        std::fprintf(stderr, "bench: the service ended in %.2f ms\n", Ms(Clock::now() - exit));
     }
 
-    // Wake-ups: a short cue, then quiet.
-    RunUntil([&] { return !sound->playing(); }, 2s);
-    RunUntil([&] { return !sound->deviceOpen(); }, quiet + 3s);
-    RunFor(500ms);
-    sound->play(cue.c_str());
-    RunUntil([&] { return !sound->playing(); }, 2s);
-    const auto ended = Clock::now();
-    RunFor(100ms);
-    const Wakeups silentOpen = MeasureWakeups(1000ms);
-    RunFor(std::chrono::duration_cast<std::chrono::milliseconds>(ended + 3s - Clock::now()));
-    const bool closed = !sound->deviceOpen();
-    const Wakeups quietAfter = MeasureWakeups(5000ms);
-
-    std::printf("\nSDL audio driver: %s; quiet spell %lld ms; cue 300 ms; %s\n", driver.c_str(),
-                static_cast<long long>(quiet.count()),
-                first.front().monitorMs ? "monitor: default sink of the PulseAudio server"
-                                        : "no monitor");
-    std::printf("\nLatency in ms (median / max where repeated)\n");
-    std::printf("| %-34s | %3s | %-13s | %-13s | %-13s |\n", "cue", "n", "play() call", "in mixer",
-                "at the sink");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(5, '-').c_str(),
-                std::string(15, '-').c_str(), std::string(15, '-').c_str(),
-                std::string(15, '-').c_str());
-    PrintLatencyRow("first cue (device closed)", first);
-    PrintLatencyRow("device still open", open);
-    PrintLatencyRow("after a quiet spell (closed)", afterQuiet);
-
+    std::printf("\nCue to the sink, ms (median / p90 / max), %d cues a row, cue 300 ms, quiet "
+                "spell %lld ms\n",
+                cues, static_cast<long long>(spell.count()));
+    std::printf("| %-44s | %-20s | %-20s | %s |\n", "situation", "at the sink (ms)",
+                "play call (us)", "missed");
+    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(22, '-').c_str(),
+                std::string(22, '-').c_str(), std::string(8, '-').c_str());
+    for (const auto& r : rows) {
+        std::printf("| %-44s | %-20s | %-20s | %6d |\n", r.what.c_str(),
+                    MedianP90Max(r.latency).c_str(), MedianP90Max(r.call).c_str(), r.missed);
+    }
     std::printf("\nWake-ups per second (context switches)\n");
-    std::printf("| %-44s | %-11s | %-13s |\n", "window", "main thread", "other threads");
-    std::printf("|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(13, '-').c_str(),
-                std::string(15, '-').c_str());
-    std::printf("| %-44s | %11.1f | %13.1f |%s\n", "0.1-1.1 s after the cue ended, device open",
-                silentOpen.mainPerSecond, silentOpen.othersPerSecond, silentOpen.others.c_str());
-    std::printf("| %-44s | %11.1f | %13.1f |%s\n",
-                closed ? "3-8 s after the cue ended, device closed"
-                       : "3-8 s after the cue ended, DEVICE STILL OPEN",
-                quietAfter.mainPerSecond, quietAfter.othersPerSecond, quietAfter.others.c_str());
-    std::printf("(the main thread's count includes the bench's own timer at the end of the "
-                "window)\n");
-
-    sound.reset();
+    std::printf("| %-44s | %-7s | %s |\n", "window", "service", "server processes");
+    std::printf("|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(20, '-').c_str());
+    for (const auto& [what, w] : wakeups) {
+        PrintWakeups(what.c_str(), w);
+    }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return 0;

@@ -7,20 +7,24 @@
 //
 //   exec to first frame   fork/exec until the window is mapped and its pixels are the finished
 //                         picture (the game: its settled look; the bare window: all yellow)
-//   resident memory       VmRSS 2 s after exec (the bare window holds an SDL audio device
-//                         open then; the game has not opened one yet) and with the game's
-//                         device open (0.5 s after "Starten")
+//   resident memory       VmRSS 2 s after exec and 0.5 s after "Starten", when the game's
+//                         first cue has played; the bare window is a plain one, without sound
 //   press to handler      XTest button press, synced with the server, until the handler opens
 //                         N1.bmp (inotify)
-//   press to picture      the same press until the dial's pixels are N1.bmp's
+//   press to picture      the same press until the dial's pixels are N1.bmp's; with
+//                         --real-sound each press comes after the sound service's quiet spell,
+//                         on a private sound server of the machine's kind instead of SDL's
+//                         dummy driver
 //   idle                  context switches of all threads and processor time, 3-8 s after
 //                         the last cue (a dial press, so the last sound is short)
 //   pause                 processor time during the win's 5 s pause (sound playing)
 //
 // Then it runs pause_bench in the same server for the pause's overrun. Prints one table.
 //
-//   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only]]      with DISPLAY set
+//   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only] [--real-sound]]
+//                                                                          with DISPLAY set
 #include "robust/real_program.h"
+#include "support/sound_server.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -44,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -171,6 +176,11 @@ struct Child {
     Clock::time_point exec;
 };
 
+// With --real-sound: the private server the game plays to, and a home of the game's own for
+// libpulse's cookie.
+std::unique_ptr<testsupport::SoundServer> soundServer;
+std::string soundHome;
+
 Child Spawn(const std::string& program, const std::vector<std::string>& args,
             const std::string& dir) {
     std::vector<char*> argv;
@@ -186,7 +196,14 @@ Child Spawn(const std::string& program, const std::vector<std::string>& args,
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (soundServer) {
+            unsetenv("SDL_AUDIODRIVER");
+            setenv("PULSE_SERVER", soundServer->address().c_str(), 1);
+            setenv("HOME", soundHome.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (soundHome + "/.config").c_str(), 1);
+        } else {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -516,17 +533,20 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
 
     const auto start = x.press(win, 144 + 37, 216 + 12);
     SleepUntil(start + 500ms);
-    f.rssOpen.add(RssMb(c.pid)); // the device is open: "hotclik" has just played
+    f.rssOpen.add(RssMb(c.pid)); // the first cue, "hotclik", has just played
     if (!waitFor([](const game::GameState& g) { return g.AttemptNo == 1; }, 5s)) {
         std::fprintf(stderr, "bench: the start never finished\n");
         return;
     }
-    std::this_thread::sleep_for(200ms);
+    // With a real server each press comes once the sound service has gone quiet: after the
+    // cue before it and the quiet spell.
+    const auto gap = soundServer ? 3500ms : 1100ms;
+    std::this_thread::sleep_for(soundServer ? gap : 200ms);
     Clock::time_point lastCue;
     for (int dial = 0; dial < 3; ++dial) {
         lastCue = Clock::now();
         TimePress(x, win, dial, opens, s, f);
-        SleepUntil(lastCue + 1100ms);
+        SleepUntil(lastCue + gap);
     }
     SleepUntil(lastCue + 3s);
     const Window idle = Measure(c.pid, 5s);
@@ -563,11 +583,11 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
     }
 }
 
-// The bare window with one line of text and, as the other bare runs, SDL audio open: first
-// frame and memory, against the look of a warm-up.
+// The bare window with one line of text: first frame and memory, against the look of a
+// warm-up.
 void TextSession(X& x, const Setup& s, Samples& frame, Samples& rss, std::vector<uint32_t>* learn) {
     const std::string dir = MakeFolder(s);
-    const Child c = Spawn(s.bare, {"--text", "--sdl-ms", "2500"}, dir);
+    const Child c = Spawn(s.bare, {"--text"}, dir);
     const SessionEnd end{c, dir};
     if (learn != nullptr) {
         std::this_thread::sleep_for(1500ms);
@@ -587,7 +607,7 @@ void TextSession(X& x, const Setup& s, Samples& frame, Samples& rss, std::vector
 void BareSession(X& x, const Setup& s, Figures& f) {
     const std::string dir = MakeFolder(s);
     Opens opens(dir);
-    const Child c = Spawn(s.bare, {"--sdl-ms", "2500"}, dir);
+    const Child c = Spawn(s.bare, {}, dir);
     const SessionEnd end{c, dir};
     const auto [win, frame] =
         FirstFrame(x, c, Expect(0, 0, W, H, std::vector<uint32_t>(W * H, 0xFFFF00)));
@@ -654,7 +674,24 @@ int main(int argc, char** argv) {
     auto abs = [](const char* p) { return fs::absolute(p).string(); };
     Setup s{abs(argv[1]), abs(argv[2]), abs(argv[3]), abs(argv[4]), {}, 0, 0, {}, {}};
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 10;
-    frameOnly = argc > 6 && std::strcmp(argv[6], "--frame-only") == 0;
+    bool realSound = false;
+    for (int i = 6; i < argc; ++i) {
+        frameOnly = frameOnly || std::strcmp(argv[i], "--frame-only") == 0;
+        realSound = realSound || std::strcmp(argv[i], "--real-sound") == 0;
+    }
+    std::string soundDir;
+    if (realSound) {
+        std::string pattern = (fs::temp_directory_path() / "krimpo-wb-XXXXXX").string();
+        soundDir = mkdtemp(pattern.data());
+        soundHome = soundDir + "/client";
+        fs::create_directories(soundHome);
+        soundServer = std::make_unique<testsupport::SoundServer>(soundDir + "/server");
+        if (!soundServer->why().empty()) {
+            std::fprintf(stderr, "bench: no sound server: %s\n", soundServer->why().c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "bench: the game plays to a private %s\n", soundServer->name());
+    }
     const QImage n1 = QImage(QString::fromStdString(s.data + "/N1.bmp"), "BMP")
                           .convertToFormat(QImage::Format_RGB32);
     s.pictureW = n1.width();
@@ -723,15 +760,16 @@ int main(int argc, char** argv) {
     Row("exec to first frame (ms)", game.frame, bare.frame, "%.1f", "<= 1.25x bare",
         game.frame.median() <= 1.25 * bare.frame.median());
     Row("  the same, bare with one line of text", game.frame, textFrame, "%.1f", "-", true);
-    Row("RSS 2 s after exec (MB; bare: SDL open)", game.rss, bare.rss, "%.1f", "<= 1.2x bare",
+    Row("RSS 2 s after exec (MB)", game.rss, bare.rss, "%.1f", "<= 1.2x bare",
         game.rss.median() <= 1.2 * bare.rss.median());
     Row("  the same, bare with one line of text", game.rss, textRss, "%.1f", "-", true);
-    Row("RSS, both with SDL audio open (MB)", game.rssOpen, bare.rssOpen, "%.1f", "<= 1.2x bare",
-        game.rssOpen.median() <= 1.2 * bare.rssOpen.median());
+    Row("RSS after the first cue (MB; bare: none)", game.rssOpen, bare.rssOpen, "%.1f",
+        "<= 1.2x bare", game.rssOpen.median() <= 1.2 * bare.rssOpen.median());
     Row("press to handler (ms)", game.handler, bare.handler, "%.2f", "<= 2 ms",
         game.handler.median() <= 2.0);
-    Row("press to picture on screen (ms)", game.picture, bare.picture, "%.2f", "<= 16 ms",
-        game.picture.median() <= 16.0);
+    Row(soundServer ? "press to picture, after quiet (ms)" : "press to picture on screen (ms)",
+        game.picture, bare.picture, "%.2f", soundServer ? "<= 5 ms" : "<= 16 ms",
+        game.picture.median() <= (soundServer ? 5.0 : 16.0));
     Row("idle 3-8 s after last cue (wake-ups/s)", game.idleWakeups, bare.idleWakeups, "%.1f", "0",
         game.idleWakeups.max() == 0);
     Row("idle 3-8 s after last cue (CPU %)", game.idleCpu, bare.idleCpu, "%.3f", "-", true);
@@ -750,5 +788,9 @@ int main(int argc, char** argv) {
         std::printf("threads that woke while idle (last run):%s\n", game.idleWoke.c_str());
     }
     std::printf("\npause_bench, in the same server:\n%s", pauseTable.c_str());
+    soundServer.reset();
+    if (!soundDir.empty()) {
+        fs::remove_all(soundDir);
+    }
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "platform/loop_state.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
-#include "platform/sdl_sound_service.h"
+#include "platform/system_sound_service.h"
 
 #include <functional>
 #include <utility>
@@ -26,7 +26,7 @@ struct ProgramServices {
     platform::LoopState loop;
     platform::QtTicks ticks;
     platform::QtEventPump pump{loop};
-    platform::SdlSoundService sound;
+    platform::SystemSoundService sound;
     platform::ClockGenerator random;
     platform::HelpViewer helpViewer;
     platform::Application application{helpViewer};

@@ -4,6 +4,8 @@
 
 #include "platform/sdl_sound_service.h"
 
+#include "platform/cue_files.h"
+#include "platform/runtime_file.h"
 #include "platform/text_codec.h"
 
 #include <SDL.h>
@@ -11,10 +13,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -54,24 +52,21 @@ class AlsaQuiet {
         reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"));
 };
 
-// Only regular files are read: a pipe or a device under a cue's name would block the thread.
-bool IsRegularFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
+// Read through the run-time file reader: only regular files, without blocking, within the
+// bound.
 Mix_Chunk* LoadFile(const std::string& path) {
-    if (!IsRegularFile(path)) {
+    const RuntimeFile file = ReadRuntimeFile(path, MaxCueFileBytes);
+    if (file.status != RuntimeFile::Status::Ok) {
         return nullptr;
     }
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (file == nullptr) {
+    SDL_RWops* memory = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    if (memory == nullptr) {
         return nullptr;
     }
-    // We close the file ourselves: SDL_mixer 2.6 leaves it open when it is too short to tell
-    // its format.
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
-    SDL_RWclose(file);
+    // We close it ourselves: SDL_mixer 2.6 leaves it open when it is too short to tell its
+    // format.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(memory, 0);
+    SDL_RWclose(memory);
     return chunk;
 }
 
@@ -198,30 +193,9 @@ std::chrono::milliseconds SdlSoundService::lengthOf(const Mix_Chunk& chunk) cons
 }
 
 Mix_Chunk* SdlSoundService::loadBell() const {
-    // The freedesktop sound theme's bell, first found along the data directories.
-    std::string dirs;
-    if (options_.dataDirs) {
-        dirs = *options_.dataDirs;
-    } else if (const char* env = std::getenv("XDG_DATA_DIRS"); env != nullptr) {
-        dirs = env;
-    }
-    if (dirs.empty()) {
-        dirs = "/usr/local/share:/usr/share";
-    }
-    std::string_view rest = dirs;
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const std::string_view dir = rest.substr(0, colon);
-        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-        // Relative entries do not count.
-        if (dir.empty() || dir.front() != '/') {
-            continue;
-        }
-        for (const char* ext : {".oga", ".ogg", ".wav"}) {
-            const std::string path = std::string(dir) + "/sounds/freedesktop/stereo/bell" + ext;
-            if (Mix_Chunk* chunk = LoadFile(path); chunk != nullptr) {
-                return chunk;
-            }
+    for (const std::string& path : BellPaths(options_.dataDirs)) {
+        if (Mix_Chunk* chunk = LoadFile(path); chunk != nullptr) {
+            return chunk;
         }
     }
     return nullptr;

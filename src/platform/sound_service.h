@@ -13,7 +13,9 @@ class SoundService {
     // Starts the sound in the file named by the zero-terminated Windows-1252 text fileName and
     // returns at once; the sound plays once, and a sound still playing is cut off. A file that
     // is missing or cannot be played sounds the system's default sound instead, if there is
-    // one. Returns whether the named file itself is playing.
+    // one. Returns whether the named file itself is playing, as far as the service can tell
+    // without waiting: one that reads the file on a thread of its own tells only whether it is
+    // there to be read.
     virtual bool play(const char* fileName) = 0;
 };
 

@@ -2,24 +2,23 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The real SDL sound service where sound fails: no device at all, and a sound server that
-// ends while a cue plays. The cues go through the game's own Wave and pause on the real
-// clock and event loop, so a call that blocks or a pause that stretches shows as time.
+// The real SDL sound service where sound fails: no device at all, and a sound server (a
+// private one of the machine's kind) that ends while a cue plays. The cues go through the game's
+// own Wave and pause on the real clock and event loop, so a call that blocks or a pause that
+// stretches shows as time.
 #include "pacing/wave.h"
 #include "platform/loop_state.h"
 #include "platform/qt_clock.h"
 #include "platform/sdl_sound_service.h"
 #include "sound/test_wav.h"
 #include "support/scoped_env.h"
+#include "support/sound_server.h"
 
 #include <SDL.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -167,64 +166,6 @@ TEST_F(SoundFaults, WithoutAnyDeviceTheCuesKeepTheirPausesAndTheServiceSaysSoOnc
 
 // ---- the sound server ends during a cue ---------------------------------------------------
 
-// A PulseAudio server of the test's own, on a private socket with a null sink.
-class PulseServer {
-  public:
-    explicit PulseServer(const QString& dir) : dir_(dir) {
-        const QString binary = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (binary.isEmpty()) {
-            why_ = "pulseaudio is not installed (Debian package: pulseaudio)";
-            return;
-        }
-        QDir(dir).mkpath(QStringLiteral("home"));
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir + "/home");
-        env.insert("XDG_RUNTIME_DIR", dir);
-        env.insert("XDG_CONFIG_HOME", dir + "/home");
-        env.remove("DISPLAY");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setStandardOutputFile(dir + "/server.log");
-        process_.start(
-            binary,
-            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "-F", "/dev/null", "--load=module-null-sink sink_name=null",
-             "--load=module-native-protocol-unix socket=" + socket() + " auth-anonymous=1"});
-        if (!process_.waitForStarted(5000)) {
-            why_ = "pulseaudio did not start";
-            return;
-        }
-        const auto end = Clock::now() + 10s;
-        while (!QFile::exists(socket()) && Clock::now() < end &&
-               process_.state() == QProcess::Running) {
-            QThread::msleep(20);
-        }
-        if (!QFile::exists(socket())) {
-            QFile log(dir + "/server.log");
-            log.open(QIODevice::ReadOnly);
-            why_ = "pulseaudio did not open its socket: " + log.readAll().toStdString();
-        }
-    }
-    ~PulseServer() { stop(SIGKILL); }
-
-    QString socket() const { return dir_ + "/native"; }
-    const std::string& why() const { return why_; }
-    bool running() const { return process_.state() == QProcess::Running; }
-
-    void stop(int signal) {
-        if (process_.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process_.processId()), signal);
-            process_.waitForFinished(10000);
-        }
-    }
-
-  private:
-    QString dir_;
-    QProcess process_;
-    std::string why_;
-};
-
 TEST_F(SoundFaults, TheServerEndingDuringACueKeepsTheTimingAndNothingHangs) {
     struct Case {
         const char* what;
@@ -233,14 +174,15 @@ TEST_F(SoundFaults, TheServerEndingDuringACueKeepsTheTimingAndNothingHangs) {
     for (const auto& c : {Case{"server killed", SIGKILL}, Case{"server told to end", SIGTERM}}) {
         SCOPED_TRACE(c.what);
         QTemporaryDir serverDir;
-        PulseServer server(serverDir.path());
+        testsupport::SoundServer server(serverDir.path().toStdString());
+        std::fprintf(stderr, "sound server: %s\n", server.name());
         if (!server.why().empty()) {
             serverImpossible = true;
             GTEST_SKIP() << server.why();
         }
         Watchdog watchdog(60s);
         ScopedEnv driver("SDL_AUDIODRIVER", "pulseaudio");
-        ScopedEnv pulse("PULSE_SERVER", "unix:" + server.socket().toStdString());
+        ScopedEnv pulse("PULSE_SERVER", server.address());
         platform::SdlSoundService::Options options;
         options.quietSpell = 500ms;
         options.dataDirs = dir_.path().toStdString();
@@ -252,8 +194,8 @@ TEST_F(SoundFaults, TheServerEndingDuringACueKeepsTheTimingAndNothingHangs) {
         ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "pulseaudio");
         EXPECT_TRUE(real->playing());
 
-        server.stop(c.signal);
-        ASSERT_FALSE(server.running());
+        server.signal(c.signal);
+        ASSERT_TRUE(server.pids().empty()) << "the server did not end";
         // The game goes on with its cues as if nothing had happened.
         for (const auto& [cue, pause] : {std::pair{"short.wav", 500},
                                          {"long.wav", 1000},

@@ -5,6 +5,7 @@
 // The SDL sound service on SDL's dummy and disk drivers, with the files the tests write.
 #include "platform/sdl_sound_service.h"
 #include "platform/text_codec.h"
+#include "support/heard.h"
 #include "support/scoped_env.h"
 #include "test_wav.h"
 
@@ -56,29 +57,6 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void PumpFor(std::chrono::milliseconds length) {
     PumpUntil([] { return false; }, length);
 }
-
-// What a run of samples sounded like: the constant levels in the order they came, one entry
-// per change, silence left out, and how many samples each level had.
-struct Heard {
-    std::vector<int16_t> levels;
-    std::map<int16_t, long> samples;
-
-    void add(const int16_t* s, long n) {
-        for (long i = 0; i < n; ++i) {
-            if (s[i] == 0) {
-                continue;
-            }
-            if (levels.empty() || levels.back() != s[i]) {
-                levels.push_back(s[i]);
-            }
-            ++samples[s[i]];
-        }
-    }
-    long of(int16_t level) const {
-        const auto it = samples.find(level);
-        return it == samples.end() ? 0 : it->second;
-    }
-};
 
 // Listens to the mixer's output on the audio thread.
 class MixTap {
@@ -278,6 +256,20 @@ TEST_F(SdlSound, ADirectoryUnderACuesNameSoundsTheBell) {
     WriteBell(data_, LevelBell);
     fs::create_directory(dir_ / "odd.wav");
     EXPECT_FALSE(service().play(file("odd.wav").c_str()));
+    EXPECT_TRUE(PumpUntil([&] { return tap.hasHeard(LevelBell); }, 1s));
+}
+
+TEST_F(SdlSound, AFileOverTheBoundSoundsTheBellWithoutBeingRead) {
+    // 89 MB of 8 kHz 8-bit mono once crashed SDL's converter, and smaller ones held the
+    // window for a long time.
+    MixTap tap;
+    WriteBell(data_, LevelBell);
+    std::string header = testwav::LevelWav(LevelA, 10).substr(0, 44);
+    testwav::WriteBytes(file("huge.wav"), header);
+    fs::resize_file(file("huge.wav"), 89u * 1000 * 1000);
+    const auto [played, took] = timedPlay(file("huge.wav"));
+    EXPECT_FALSE(played);
+    EXPECT_LT(took, 100ms);
     EXPECT_TRUE(PumpUntil([&] { return tap.hasHeard(LevelBell); }, 1s));
 }
 
