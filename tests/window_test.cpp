@@ -128,7 +128,6 @@ TEST_F(Window, PictureFaultsShowTheErrorBoxAndKeepTheDial) {
         w.pictures.write("N1.bmp", PictureFolder::picture("N1"));
         w.press(f.Image1, Qt::RightButton);
     }
-    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0");
 }
 
 TEST_F(Window, PicturesOfAnySizeSitTopLeftAndAreClipped) {
@@ -207,8 +206,13 @@ TEST_F(Window, ScrollBarsAppearOnlyWhenTheContentsDoNotFit) {
     }
 }
 
-TEST_F(Window, HelpButtonAsksForTopicOneOfTheGameHelp) {
+TEST_F(Window, StartUpNamesTheProgramItsHelpFileAndItsMainWindow) {
+    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0");
     EXPECT_EQ(w.application.helpFile(), "krimpo.hlp");
+    EXPECT_EQ(w.application.mainWindow(), &f);
+}
+
+TEST_F(Window, HelpButtonAsksForTopicOneOfTheGameHelp) {
     w.click(f.BitBtn2);
     w.click(f.BitBtn2);
     ASSERT_EQ(w.help.requests.size(), 2u);

@@ -5,11 +5,10 @@
 // The program's entry: sets up the application object, opens the window and runs the loop.
 #include "game/game_state.h"
 #include "main/program_services.h"
-#include "main/tform1.h"
+#include "main/program_window.h"
 #include "platform/atspi_names.h"
 #include "platform/display_guard.h"
 #include "platform/font_warm_up.h"
-#include "platform/input_gate.h"
 #include "platform/picture_load.h"
 #include "platform/session_bus.h"
 #include "platform/termination_signals.h"
@@ -75,14 +74,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
 
     ProgramServices program([] { QCoreApplication::exit(0); });
-    platform::InputGate gate(program.loop);
-    app.installEventFilter(&gate);
-    program.application.setTitle(QStringLiteral("Krimpo Version 1.0"));
-    program.application.setHelpFile(QStringLiteral("krimpo.hlp"));
-
-    TForm1 form(gameState, program.services());
-    program.application.setMainWindow(&form);
-    gate.gate(&form);
+    ProgramWindow window(gameState, program.services());
+    TForm1& form = window.form();
     platform::TerminationSignals terminationSignals([&form] { form.close(); });
 
     form.winId(); // the native window, to hand to the icon's filter before it is shown
