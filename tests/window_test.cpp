@@ -207,7 +207,8 @@ TEST_F(Window, ScrollBarsAppearOnlyWhenTheContentsDoNotFit) {
 }
 
 TEST_F(Window, StartUpNamesTheProgramItsHelpFileAndItsMainWindow) {
-    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0");
+    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0"); // the error box's title
+    EXPECT_EQ(f.windowIconText(), "Krimpo Version 1.0");    // the taskbar's name
     EXPECT_EQ(w.application.helpFile(), "krimpo.hlp");
     EXPECT_EQ(w.application.mainWindow(), &f);
 }
