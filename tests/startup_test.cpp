@@ -5,7 +5,7 @@
 // What the window does before its first frame decides how fast the game starts. This test has
 // a process of its own: anything run before it could already have loaded what it looks for.
 #include "main/program_services.h"
-#include "main/tform1.h"
+#include "main/program_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,7 +41,8 @@ std::vector<std::string> MappedImagePlugins() {
 TEST(StartUp, TheWindowDrawsItsFirstFrameWithoutLoadingAnImagePlugin) {
     ProgramServices program([] {});
     game::GameState state;
-    TForm1 form(state, program.services());
+    ProgramWindow window(state, program.services());
+    TForm1& form = window.form();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QImage frame = form.grab().toImage();
