@@ -6,16 +6,15 @@
 
 #include <QApplication>
 
-ProgramWindow::ProgramWindow(game::GameState& state, const Services& services)
-    : gate_(services.loop) {
-    qApp->installEventFilter(&gate_);
+ProgramWindow::ProgramWindow(game::GameState& state, const Services& services) {
     services.application.setTitle(QStringLiteral("Krimpo Version 1.0"));
     services.application.setHelpFile(QStringLiteral("krimpo.hlp"));
     form_ = std::make_unique<TForm1>(state, services);
     services.application.setMainWindow(form_.get());
-    gate_.gate(form_.get());
+    keys_ = std::make_unique<platform::WindowKeys>(form_.get(), services.loop);
+    qApp->installEventFilter(keys_.get());
 }
 
 ProgramWindow::~ProgramWindow() {
-    qApp->removeEventFilter(&gate_);
+    qApp->removeEventFilter(keys_.get());
 }

@@ -3,14 +3,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The start-up wiring: the application's title and help file, the window as its main window,
-// and the key rule, on whatever services the caller hands in. The program and the window tests
-// go through this one path, so a slip here fails a test.
+// and the window's one key filter, on whatever services the caller hands in. The program and
+// the window tests go through this one path, so a slip here fails a test.
 #pragma once
 
 #include "game/game_state.h"
 #include "main/services.h"
 #include "main/tform1.h"
-#include "platform/input_gate.h"
+#include "platform/window_keys.h"
 
 #include <memory>
 
@@ -24,6 +24,6 @@ class ProgramWindow {
     TForm1& form() { return *form_; }
 
   private:
-    platform::InputGate gate_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<platform::WindowKeys> keys_;
 };

@@ -8,7 +8,6 @@
 #include "game/texts.h"
 #include "pacing/delay.h"
 #include "pacing/wave.h"
-#include "platform/form_keys.h"
 #include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "ui_form1.h"
@@ -92,7 +91,6 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     keyboard_ = std::make_unique<platform::AssistiveKeyboard>(
         QList<QWidget*>{BitBtn1, BitBtn2, BitBtn3},
         QList<platform::PictureControl*>{Image1, Image2, Image3});
-    qApp->installEventFilter(new platform::FormKeys(this, services_.loop));
 
     BitBtn1->setFocus();
     guard.run([this] { FormCreate(this); });
