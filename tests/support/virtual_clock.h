@@ -47,12 +47,10 @@ class ScriptedPump : public platform::EventPump {
     void runMainLoop();
 
     int maxPauseDepth() const { return maxDepth_; }
-    int polls() const { return polls_; }
 
   private:
     VirtualClock& clock_;
     platform::LoopState& loop_;
     std::multimap<int64_t, std::function<void()>> script_;
     int maxDepth_ = 0;
-    int polls_ = 0;
 };
