@@ -36,7 +36,7 @@ std::vector<std::string> MappedImagePlugins() {
     return found;
 }
 
-// The plugins (SVG, JPEG...) cost about 3 ms to load, and the window's own pictures are all
+// The plugins (SVG, JPEG...) take time to load, and the window's own pictures are all
 // BMPs, which Qt reads itself.
 TEST(StartUp, TheWindowDrawsItsFirstFrameWithoutLoadingAnImagePlugin) {
     ProgramServices program([] {});

@@ -41,8 +41,8 @@ QIcon ProgramIcon() {
 }
 
 // Sets the program's icon once the window has drawn itself for the first time. Reading the
-// icon's five files and sending them to the window system took about 11 ms, a sixth of the
-// time to the first frame; the window manager takes the icon just as well a moment later.
+// icon's five files and sending them to the window system would otherwise delay that frame;
+// the window manager takes the icon just as well a moment later.
 class IconAfterFirstFrame : public QObject {
   public:
     explicit IconAfterFirstFrame(QWindow* window) : QObject(window) {
