@@ -138,7 +138,7 @@ void TForm1::Zahl3Click(QObject*, platform::MouseButton Button) {
 
 void TForm1::StepDial(int32_t& digit, platform::PictureControl& dial,
                       platform::MouseButton button) {
-    if (BitBtn1->text() == Starten) {
+    if (!GameRunning()) {
         return;
     }
     if (button == platform::MouseButton::Left) {
@@ -157,7 +157,7 @@ void TForm1::StepDial(int32_t& digit, platform::PictureControl& dial,
 }
 
 void TForm1::TypeDial(int32_t& digit, platform::PictureControl& dial, int32_t typed) {
-    if (BitBtn1->text() == Starten) {
+    if (!GameRunning()) {
         return;
     }
     digit = typed;
@@ -173,7 +173,7 @@ void TForm1::ShowDial(int32_t digit, platform::PictureControl& dial) {
 
 void TForm1::BitBtn1Click(QObject*) {
     Wave("hotclik", 500);
-    if (BitBtn1->text() == Starten) {
+    if (!GameRunning()) {
         NewGame();
         ShowStatus(game::texts::Greeting);
         Wave("saloon", 0);
@@ -228,6 +228,11 @@ void TForm1::BitBtn2Click(QObject*) {
     Wave("hotclik", 300);
     services_.application.setHelpFile(QStringLiteral("game.HLP"));
     services_.application.helpContext(1);
+}
+
+bool TForm1::GameRunning() const {
+    // The caption is the only record of a running game.
+    return BitBtn1->text() != Starten;
 }
 
 void TForm1::ShowStatus(const std::string& windows1252) {
