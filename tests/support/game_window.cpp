@@ -111,8 +111,14 @@ void GameWindow::setDials(int a, int b, int c) {
         {form->Image1, a}, {form->Image2, b}, {form->Image3, c}};
     int32_t* digits[] = {&state.DialDigit1, &state.DialDigit2, &state.DialDigit3};
     for (int i = 0; i < 3; ++i) {
-        while (*digits[i] != dials[i].second) {
+        // Ten presses go once round; a dial that has not got there by then takes no presses
+        // (no game running), and the test fails instead of pressing forever.
+        for (int n = 0; n < 10 && *digits[i] != dials[i].second; ++n) {
             press(dials[i].first);
+        }
+        if (*digits[i] != dials[i].second) {
+            ADD_FAILURE() << "dial " << i + 1 << " never reached " << dials[i].second;
+            return;
         }
     }
     run();
