@@ -506,6 +506,10 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
 
     const std::string program = s.game;
     const auto offset = real_program::GameStateOffset(QString::fromStdString(program));
+    if (!offset) {
+        std::fprintf(stderr, "bench: %s\n", real_program::NoGameStateSymbol);
+        return;
+    }
     auto state = [&]() -> std::optional<game::GameState> {
         const auto base = real_program::ImageBase(c.pid, QString::fromStdString(program));
         if (!offset || !base) {

@@ -391,20 +391,20 @@ TEST(Hostess, StandsOnYellowWithRedShoesAndDrinks) {
 
 // --- the buttons' pictures ---------------------------------------------------------------
 
-struct ButtonSpec {
+struct ExpectedButton {
     std::string file;
     int frame;
     Rgb background;
 };
 
-void PrintTo(const ButtonSpec& want, std::ostream* os) {
+void PrintTo(const ExpectedButton& want, std::ostream* os) {
     *os << want.file;
 }
 
-class ButtonTest : public ::testing::TestWithParam<ButtonSpec> {};
+class ButtonTest : public ::testing::TestWithParam<ExpectedButton> {};
 
 TEST_P(ButtonTest, SecondFrameIsTheFirstGreyedOut) {
-    const ButtonSpec& want = GetParam();
+    const ExpectedButton& want = GetParam();
     const Bitmap bmp = LoadBmp(want.file);
     ASSERT_EQ(bmp.width, 2 * want.frame);
     ASSERT_EQ(bmp.height, want.frame);
@@ -429,10 +429,10 @@ TEST_P(ButtonTest, SecondFrameIsTheFirstGreyedOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ButtonTest,
-                         ::testing::Values(ButtonSpec{"form/bulb.bmp", 16, Olive},
-                                           ButtonSpec{"form/door.bmp", 18, DarkOlive},
-                                           ButtonSpec{"form/help.bmp", 18, Olive}),
-                         [](const ::testing::TestParamInfo<ButtonSpec>& info) {
+                         ::testing::Values(ExpectedButton{"form/bulb.bmp", 16, Olive},
+                                           ExpectedButton{"form/door.bmp", 18, DarkOlive},
+                                           ExpectedButton{"form/help.bmp", 18, Olive}),
+                         [](const ::testing::TestParamInfo<ExpectedButton>& info) {
                              return info.param.file.substr(5, info.param.file.size() - 9);
                          });
 
@@ -599,12 +599,12 @@ double GatedRmsDb(const Wav& w) {
     return 20.0 * std::log10(std::sqrt(sum / n));
 }
 
-struct SoundSpec {
+struct ExpectedSound {
     std::string name;
     double minSeconds, maxSeconds;
 };
 
-const std::vector<SoundSpec> Sounds = {
+const std::vector<ExpectedSound> Sounds = {
     {"hotclik", 0.05, 0.12}, {"next", 0.10, 0.20}, {"saloon", 1.5, 3.0}, {"error", 0.3, 0.6},
     {"hiscore", 4.5, 5.5},   {"boo", 1.5, 2.5},    {"laser", 0.2, 0.5},  {"exit", 1.7, 2.3},
 };
@@ -616,14 +616,14 @@ Wav LoadWav(const std::string& name) {
     return w;
 }
 
-void PrintTo(const SoundSpec& want, std::ostream* os) {
+void PrintTo(const ExpectedSound& want, std::ostream* os) {
     *os << want.name;
 }
 
-class SoundTest : public ::testing::TestWithParam<SoundSpec> {};
+class SoundTest : public ::testing::TestWithParam<ExpectedSound> {};
 
 TEST_P(SoundTest, IsShort16BitPcmWithoutClippingOrClicks) {
-    const SoundSpec& want = GetParam();
+    const ExpectedSound& want = GetParam();
     const Wav w = LoadWav(want.name);
     EXPECT_EQ(w.format, 1u) << "PCM";
     EXPECT_EQ(w.bits, 16u);
@@ -647,13 +647,13 @@ TEST_P(SoundTest, IsShort16BitPcmWithoutClippingOrClicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, SoundTest, ::testing::ValuesIn(Sounds),
-                         [](const ::testing::TestParamInfo<SoundSpec>& info) {
+                         [](const ::testing::TestParamInfo<ExpectedSound>& info) {
                              return info.param.name;
                          });
 
 TEST(Sounds, AllCuesAreEquallyLoud) {
     std::map<std::string, double> level;
-    for (const SoundSpec& want : Sounds) {
+    for (const ExpectedSound& want : Sounds) {
         level[want.name] = GatedRmsDb(LoadWav(want.name));
     }
     for (const auto& [name, db] : level) {
@@ -719,21 +719,21 @@ std::map<int, Topic> ParseHelp(const std::string& content, std::vector<std::stri
     return topics;
 }
 
-struct HelpSpec {
+struct ExpectedHelpTopic {
     std::string file;
     int topic;
     std::string title;
     std::vector<std::string> mentions;
 };
 
-void PrintTo(const HelpSpec& want, std::ostream* os) {
+void PrintTo(const ExpectedHelpTopic& want, std::ostream* os) {
     *os << want.file << " topic " << want.topic;
 }
 
-class HelpTest : public ::testing::TestWithParam<HelpSpec> {};
+class HelpTest : public ::testing::TestWithParam<ExpectedHelpTopic> {};
 
 TEST_P(HelpTest, TopicExistsAndCoversItsSubject) {
-    const HelpSpec& want = GetParam();
+    const ExpectedHelpTopic& want = GetParam();
     const Bytes bytes = ReadFile(Assets / "data" / want.file);
     ASSERT_FALSE(bytes.empty()) << want.file;
     const std::string content(bytes.begin(), bytes.end());
@@ -767,20 +767,20 @@ TEST_P(HelpTest, TopicExistsAndCoversItsSubject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, HelpTest,
-    ::testing::Values(HelpSpec{"game.HLP", 0, "Inhalt", {"Spielregeln"}},
-                      HelpSpec{"game.HLP",
-                               1,
-                               "Spielregeln",
-                               {"dreistellige", "verschieden", "0", "Linke Maustaste",
-                                "Rechte Maustaste", "Mittlere Maustaste", "„Raten“", "„Fermi“",
-                                "„Pico“", "„KRIMPO !“", "neun", "keinen Versuch", "verrät",
-                                "„Starten“"}},
-                      HelpSpec{"game.HLP", 2, "Tipps", {"Fermi", "Pico"}},
-                      HelpSpec{"krimpo.hlp",
-                               0,
-                               "Krimpo",
-                               {"Starten", "Raten", "Hilfe", "Exit", "höchstens", "game.HLP"}}),
-    [](const ::testing::TestParamInfo<HelpSpec>& info) {
+    ::testing::Values(
+        ExpectedHelpTopic{"game.HLP", 0, "Inhalt", {"Spielregeln"}},
+        ExpectedHelpTopic{"game.HLP",
+                          1,
+                          "Spielregeln",
+                          {"dreistellige", "verschieden", "0", "Linke Maustaste",
+                           "Rechte Maustaste", "Mittlere Maustaste", "„Raten“", "„Fermi“", "„Pico“",
+                           "„KRIMPO !“", "neun", "keinen Versuch", "verrät", "„Starten“"}},
+        ExpectedHelpTopic{"game.HLP", 2, "Tipps", {"Fermi", "Pico"}},
+        ExpectedHelpTopic{"krimpo.hlp",
+                          0,
+                          "Krimpo",
+                          {"Starten", "Raten", "Hilfe", "Exit", "höchstens", "game.HLP"}}),
+    [](const ::testing::TestParamInfo<ExpectedHelpTopic>& info) {
         return info.param.file.substr(0, info.param.file.find('.')) + "_" +
                std::to_string(info.param.topic);
     });

@@ -5,9 +5,9 @@
 // The pause on the real Qt event dispatcher: events flow, time is kept, the processor rests,
 // keys are gated and a close request waits for the running handlers.
 #include "pacing/delay.h"
-#include "platform/input_gate.h"
 #include "platform/loop_state.h"
 #include "platform/qt_clock.h"
+#include "platform/window_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,16 +144,15 @@ class QtPumpTest : public QObject {
         }
     }
 
-    void gateSwallowsNavigationButServesSpaceAndOtherWindows() {
-        platform::InputGate gate(state_);
-        qApp->installEventFilter(&gate);
+    void keysInAPauseSwallowNavigationButServeSpaceAndOtherWindows() {
         Probe window(state_);
+        platform::WindowKeys keys(&window, state_);
+        qApp->installEventFilter(&keys);
         auto* layout = new QVBoxLayout(&window);
         auto* first = new QPushButton("first", &window);
         auto* second = new QPushButton("second", &window);
         layout->addWidget(first);
         layout->addWidget(second);
-        gate.gate(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         first->setFocus();
@@ -193,7 +192,7 @@ class QtPumpTest : public QObject {
         QCOMPARE(second->hasFocus(), true);
         QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(window.keysSeen, 1);
-        qApp->removeEventFilter(&gate);
+        qApp->removeEventFilter(&keys);
     }
 
     // Far more presses than pauses may nest, all queued at once: past the bound they wait,

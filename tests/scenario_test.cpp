@@ -461,13 +461,15 @@ TEST_F(Scenario, EnterAndAccessKeysWaitForTheMainLoopSpaceAndClicksDoNot) {
     w.setDials(5, 6, 7);
     const int64_t t = w.elapsed();
     f.BitBtn1->setFocus();
-    // In the click pause of an R press: Enter, R and Alt+R do nothing, Space presses.
+    // In the click pause of an R press: Tab, Enter, R and Alt+R do nothing, Space presses.
+    w.at(t + 50, [&] { w.key(Qt::Key_Tab); });
     w.at(t + 100, [&] { w.key(Qt::Key_Return); });
     w.at(t + 150, [&] { w.key(Qt::Key_R); });
     w.at(t + 200, [&] { w.key(Qt::Key_R, Qt::AltModifier); });
     w.key(Qt::Key_R);
     w.run();
     EXPECT_EQ(w.state.AttemptNo, 2) << "only the first R counted";
+    EXPECT_EQ(QApplication::focusWidget(), f.BitBtn1) << "Tab waited for the main loop";
 
     w.at(w.elapsed() + 100, [&] { w.key(Qt::Key_Space); });
     w.at(w.elapsed() + 200, [&] { w.click(f.BitBtn1); });

@@ -5,7 +5,7 @@
 // What the window does before its first frame decides how fast the game starts. This test has
 // a process of its own: anything run before it could already have loaded what it looks for.
 #include "main/program_services.h"
-#include "main/tform1.h"
+#include "main/program_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,12 +36,13 @@ std::vector<std::string> MappedImagePlugins() {
     return found;
 }
 
-// The plugins (SVG, JPEG...) cost about 3 ms to load, and the window's own pictures are all
+// The plugins (SVG, JPEG...) take time to load, and the window's own pictures are all
 // BMPs, which Qt reads itself.
 TEST(StartUp, TheWindowDrawsItsFirstFrameWithoutLoadingAnImagePlugin) {
     ProgramServices program([] {});
     game::GameState state;
-    TForm1 form(state, program.services());
+    ProgramWindow window(state, program.services());
+    TForm1& form = window.form();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QImage frame = form.grab().toImage();

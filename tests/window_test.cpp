@@ -83,6 +83,22 @@ TEST_F(Window, OpensWithPlatesCreditLineAndFocusOnStarten) {
     EXPECT_EQ(w.caption(), "&Raten");
 }
 
+// The description's button settings reach the buttons through their Designer properties, and
+// a caption set by the description registers no shortcut either.
+TEST_F(Window, TheDescriptionSetsUpTheButtons) {
+    EXPECT_EQ(f.BitBtn1->accessKey(), QChar(u'S'));
+    EXPECT_TRUE(f.BitBtn1->isDefault());
+    EXPECT_EQ(f.BitBtn1->numGlyphs(), 2);
+    EXPECT_EQ(f.BitBtn1->margin(), 5);
+    EXPECT_EQ(f.BitBtn1->spacing(), 5);
+    EXPECT_EQ(f.BitBtn2->kind(), platform::BitmapButton::Help);
+    EXPECT_FALSE(f.BitBtn2->isDefault());
+    EXPECT_EQ(f.BitBtn3->numGlyphs(), 2);
+    for (auto* button : {f.BitBtn1, f.BitBtn2, f.BitBtn3}) {
+        EXPECT_TRUE(button->shortcut().isEmpty()) << button->objectName().toStdString();
+    }
+}
+
 TEST_F(Window, PictureFaultsShowTheErrorBoxAndKeepTheDial) {
     struct Case {
         const char* what;
@@ -128,7 +144,6 @@ TEST_F(Window, PictureFaultsShowTheErrorBoxAndKeepTheDial) {
         w.pictures.write("N1.bmp", PictureFolder::picture("N1"));
         w.press(f.Image1, Qt::RightButton);
     }
-    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0");
 }
 
 TEST_F(Window, PicturesOfAnySizeSitTopLeftAndAreClipped) {
@@ -207,8 +222,14 @@ TEST_F(Window, ScrollBarsAppearOnlyWhenTheContentsDoNotFit) {
     }
 }
 
-TEST_F(Window, HelpButtonAsksForTopicOneOfTheGameHelp) {
+TEST_F(Window, StartUpNamesTheProgramItsHelpFileAndItsMainWindow) {
+    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0"); // the error box's title
+    EXPECT_EQ(f.windowIconText(), "Krimpo Version 1.0");    // the taskbar's name
     EXPECT_EQ(w.application.helpFile(), "krimpo.hlp");
+    EXPECT_EQ(w.application.mainWindow(), &f);
+}
+
+TEST_F(Window, HelpButtonAsksForTopicOneOfTheGameHelp) {
     w.click(f.BitBtn2);
     w.click(f.BitBtn2);
     ASSERT_EQ(w.help.requests.size(), 2u);

@@ -5,11 +5,10 @@
 // The program's entry: sets up the application object, opens the window and runs the loop.
 #include "game/game_state.h"
 #include "main/program_services.h"
-#include "main/tform1.h"
+#include "main/program_window.h"
 #include "platform/atspi_names.h"
 #include "platform/display_guard.h"
 #include "platform/font_warm_up.h"
-#include "platform/input_gate.h"
 #include "platform/picture_load.h"
 #include "platform/session_bus.h"
 #include "platform/termination_signals.h"
@@ -24,6 +23,10 @@
 namespace {
 
 // The game's variables: one set for the whole run, beside the window rather than in it.
+// The real-program tests and the benchmark read them from the running process by this
+// symbol, `(anonymous namespace)::gameState` (tests/robust/real_program.h): renaming the
+// variable or moving it out of this namespace makes them fail with
+// "symbol gameState not found".
 game::GameState gameState;
 
 QIcon ProgramIcon() {
@@ -38,8 +41,8 @@ QIcon ProgramIcon() {
 }
 
 // Sets the program's icon once the window has drawn itself for the first time. Reading the
-// icon's five files and sending them to the window system took about 11 ms, a sixth of the
-// time to the first frame; the window manager takes the icon just as well a moment later.
+// icon's five files and sending them to the window system would otherwise delay that frame;
+// the window manager takes the icon just as well a moment later.
 class IconAfterFirstFrame : public QObject {
   public:
     explicit IconAfterFirstFrame(QWindow* window) : QObject(window) {
@@ -75,14 +78,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
 
     ProgramServices program([] { QCoreApplication::exit(0); });
-    platform::InputGate gate(program.loop);
-    app.installEventFilter(&gate);
-    program.application.setTitle(QStringLiteral("Krimpo Version 1.0"));
-    program.application.setHelpFile(QStringLiteral("krimpo.hlp"));
-
-    TForm1 form(gameState, program.services());
-    program.application.setMainWindow(&form);
-    gate.gate(&form);
+    ProgramWindow window(gameState, program.services());
+    TForm1& form = window.form();
     platform::TerminationSignals terminationSignals([&form] { form.close(); });
 
     form.winId(); // the native window, to hand to the icon's filter before it is shown

@@ -8,7 +8,6 @@
 #include "game/texts.h"
 #include "pacing/delay.h"
 #include "pacing/wave.h"
-#include "platform/form_keys.h"
 #include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "ui_form1.h"
@@ -92,7 +91,6 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     keyboard_ = std::make_unique<platform::AssistiveKeyboard>(
         QList<QWidget*>{BitBtn1, BitBtn2, BitBtn3},
         QList<platform::PictureControl*>{Image1, Image2, Image3});
-    qApp->installEventFilter(new platform::FormKeys(this, services_.loop));
 
     BitBtn1->setFocus();
     guard.run([this] { FormCreate(this); });
@@ -140,7 +138,7 @@ void TForm1::Zahl3Click(QObject*, platform::MouseButton Button) {
 
 void TForm1::StepDial(int32_t& digit, platform::PictureControl& dial,
                       platform::MouseButton button) {
-    if (BitBtn1->text() == Starten) {
+    if (!GameRunning()) {
         return;
     }
     if (button == platform::MouseButton::Left) {
@@ -159,7 +157,7 @@ void TForm1::StepDial(int32_t& digit, platform::PictureControl& dial,
 }
 
 void TForm1::TypeDial(int32_t& digit, platform::PictureControl& dial, int32_t typed) {
-    if (BitBtn1->text() == Starten) {
+    if (!GameRunning()) {
         return;
     }
     digit = typed;
@@ -175,7 +173,7 @@ void TForm1::ShowDial(int32_t digit, platform::PictureControl& dial) {
 
 void TForm1::BitBtn1Click(QObject*) {
     Wave("hotclik", 500);
-    if (BitBtn1->text() == Starten) {
+    if (!GameRunning()) {
         NewGame();
         ShowStatus(game::texts::Greeting);
         Wave("saloon", 0);
@@ -230,6 +228,11 @@ void TForm1::BitBtn2Click(QObject*) {
     Wave("hotclik", 300);
     services_.application.setHelpFile(QStringLiteral("game.HLP"));
     services_.application.helpContext(1);
+}
+
+bool TForm1::GameRunning() const {
+    // The caption is the only record of a running game.
+    return BitBtn1->text() != Starten;
 }
 
 void TForm1::ShowStatus(const std::string& windows1252) {

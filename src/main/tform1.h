@@ -62,6 +62,7 @@ class TForm1 : public QWidget {
     void TypeDial(int32_t& digit, platform::PictureControl& dial, int32_t typed);
     void ShowDial(int32_t digit, platform::PictureControl& dial);
     void ShowStatus(const std::string& windows1252);
+    bool GameRunning() const;
 
     std::unique_ptr<Ui::TForm1> ui_;
     game::GameState& state_;

@@ -3,9 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Reads the system's font configuration on a thread of its own while the program connects to
-// the display. Qt reads it the first time it lays out text, on the GUI thread, and that took
-// 14-16 ms of the time to the window's first frame; connecting to the display takes longer,
-// so done beside it the read costs the start nothing.
+// the display. Qt reads it the first time it lays out text, on the GUI thread, where it holds
+// up the window's first frame; connecting to the display takes longer, so done beside it the
+// read costs the start nothing.
 #pragma once
 
 #include <thread>

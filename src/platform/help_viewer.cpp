@@ -71,7 +71,6 @@ HelpViewer::~HelpViewer() {
 }
 
 void HelpViewer::help(QWidget* owner, const QString& file, int command, int data) {
-    lastRequest_ = Request{file, command, data};
     if (command != HelpContext) {
         return;
     }

@@ -12,23 +12,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
-
 class QTextBrowser;
 
 namespace platform {
 
 class HelpViewer : public HelpService {
   public:
-    // The one command there is: show the topic numbered by the request's data.
-    static constexpr int HelpContext = 1;
-
-    struct Request {
-        QString file;
-        int command = 0;
-        int data = 0;
-    };
-
     HelpViewer() = default;
     ~HelpViewer();
     HelpViewer(const HelpViewer&) = delete;
@@ -36,19 +25,18 @@ class HelpViewer : public HelpService {
 
     // Opens the viewer window the first time and raises it later; returns at once. A file that
     // is missing, cannot be read, is too large to show (over 64 KB, or a line over 16 KB) or
-    // lacks the topic is reported in the viewer. Other commands are recorded and ignored.
+    // lacks the topic is reported in the viewer. It serves HelpContext, showing the topic numbered
+    // by the request's data; any other command would give data another meaning, and is ignored.
     void help(QWidget* owner, const QString& file, int command, int data) override;
 
     // The viewer window, once opened.
     QWidget* window() const { return window_.data(); }
-    const std::optional<Request>& lastRequest() const { return lastRequest_; }
 
   private:
     void show(QWidget* owner, const QString& title, const QString& html);
 
     QPointer<QWidget> window_;
     QTextBrowser* browser_ = nullptr;
-    std::optional<Request> lastRequest_;
 };
 
 } // namespace platform

@@ -27,7 +27,7 @@ QImage LoadPicture(const QString& fileName);
 // A picture among the program's own resources, read by the reader of the named format alone
 // ("bmp", "png", "ico"); null if it is missing or broken. Letting Qt guess the format (as
 // QPixmap(name) does), or even naming it, makes Qt load every image plugin first (SVG, JPEG,
-// ...), about 3 ms before the window's first frame and 0.3 MB that the game never uses.
+// ...), which delays the window's first frame and takes memory the game never uses.
 QImage ReadImageResource(const QString& name, const char* format);
 
 } // namespace platform

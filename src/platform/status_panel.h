@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The window's status line: one lowered panel across the whole bar, showing one line of plain
-// text. A status bar so that a QMainWindow keeps it at the bottom across the full width.
+// text. The window's layout keeps it at the bottom across the full width.
 #pragma once
 
 #include <QStatusBar>

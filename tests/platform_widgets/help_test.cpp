@@ -184,7 +184,7 @@ void HelpTest::opensTopicOwnedByTheWindow() {
     QWidget owner;
     owner.show();
     HelpViewer viewer;
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
 
     QWidget* window = viewer.window();
     QVERIFY(window);
@@ -197,8 +197,6 @@ void HelpTest::opensTopicOwnedByTheWindow() {
     QVERIFY2(text.contains("Der Computer denkt sich eine Zahl aus."), qPrintable(text));
     QVERIFY(text.contains("Pico: richtige Ziffer am falschen Platz"));
     QVERIFY(!text.contains("Siehe Thema 1."));
-    QCOMPARE(viewer.lastRequest()->file, QStringLiteral("game.HLP"));
-    QCOMPARE(viewer.lastRequest()->data, 1);
 }
 
 void HelpTest::raisesTheSameWindowAndReadsAfresh() {
@@ -206,13 +204,13 @@ void HelpTest::raisesTheSameWindowAndReadsAfresh() {
     QWidget owner;
     owner.show();
     HelpViewer viewer;
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
     QWidget* first = viewer.window();
     first->close();
     QVERIFY(!first->isVisible());
 
     write("=== 1 Neu\nGeänderter Text.\n");
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
     QCOMPARE(viewer.window(), first);
     QVERIFY(first->isVisible());
     QCOMPARE(first->windowTitle(), QStringLiteral("Krimpo-Hilfe – Neu"));
@@ -223,16 +221,16 @@ void HelpTest::raisesTheSameWindowAndReadsAfresh() {
 void HelpTest::reportsMissingFileAndTopic() {
     QWidget owner;
     HelpViewer viewer;
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
     QCOMPARE(shownText(viewer), QStringLiteral("Die Hilfedatei „game.HLP“ wurde nicht gefunden."));
 
     write(GameHelp);
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 5);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 5);
     QCOMPARE(shownText(viewer), QStringLiteral("Das Thema 5 gibt es in „game.HLP“ nicht."));
     QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe"));
 
     // Topic 0 exists too.
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 0);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 0);
     QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe – Inhalt"));
 }
 
@@ -292,7 +290,7 @@ void HelpTest::reportsFilesItCannotShow() {
     HelpViewer viewer;
     QElapsedTimer took;
     took.start();
-    viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
     const qint64 ms = took.elapsed();
     qInfo("%s: %lld ms", qPrintable(kind), ms);
     QVERIFY(viewer.window());
@@ -317,7 +315,7 @@ void HelpTest::unreadableFileCannotBeRead() {
         }
         QWidget owner;
         HelpViewer viewer;
-        viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+        viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
         QCOMPARE(shownText(viewer), expected);
         return;
     }
@@ -331,7 +329,7 @@ void HelpTest::unreadableFileCannotBeRead() {
         }
         QWidget owner;
         HelpViewer viewer;
-        viewer.help(&owner, "game.HLP", HelpViewer::HelpContext, 1);
+        viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
         ::_exit(viewer.window() && shownText(viewer) == expected ? 0 : 12);
     }
     int status = 0;
@@ -345,14 +343,14 @@ void HelpTest::closesWithItsOwner() {
     auto* owner = new QWidget;
     owner->show();
     HelpViewer viewer;
-    viewer.help(owner, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(owner, "game.HLP", platform::HelpContext, 1);
     QVERIFY(viewer.window());
     delete owner;
     QVERIFY(!viewer.window());
 
     // A new owner gets a new window.
     QWidget second;
-    viewer.help(&second, "game.HLP", HelpViewer::HelpContext, 1);
+    viewer.help(&second, "game.HLP", platform::HelpContext, 1);
     QVERIFY(viewer.window());
     QCOMPARE(viewer.window()->parentWidget(), &second);
 }
@@ -363,7 +361,6 @@ void HelpTest::ignoresOtherCommands() {
     HelpViewer viewer;
     viewer.help(&owner, "game.HLP", 2, 1);
     QVERIFY(!viewer.window());
-    QCOMPARE(viewer.lastRequest()->command, 2);
 }
 
 QTEST_MAIN(HelpTest)

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace real_program {
@@ -41,11 +42,15 @@ inline QString Xdotool(const QStringList& args) {
     return Run(QStringLiteral("xdotool"), args);
 }
 
+// The symbol of the game's variables, `gameState` in the unnamed namespace of main.cpp.
+inline constexpr char GameStateSymbol[] = "_ZN12_GLOBAL__N_19gameStateE";
+inline constexpr char NoGameStateSymbol[] = "symbol gameState not found";
+
 // Where the game keeps its variables, as an offset into the program's image.
 inline std::optional<uint64_t> GameStateOffset(const QString& program) {
     for (const QString& line : Run(QStringLiteral("nm"), {program}).split(u'\n')) {
         const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
-        if (f.size() == 3 && f[2] == QLatin1String("_ZN12_GLOBAL__N_19gameStateE")) {
+        if (f.size() == 3 && f[2] == QLatin1String(GameStateSymbol)) {
             bool ok = false;
             const uint64_t v = f[0].toULongLong(&ok, 16);
             if (ok) {
@@ -130,13 +135,18 @@ class Program {
     static QPoint Dial(int i) { return QPoint(136 + 96 * i, 88); }
     void clickDial(int i, int times = 1) { clickAt(Dial(i).x() + 40, Dial(i).y() + 60, 1, times); }
 
-    // The game's variables as they are now.
+    // The game's variables as they are now; nothing while the process cannot be read. A
+    // program without the symbol throws at once rather than letting a test wait for a state
+    // it can never see.
     std::optional<game::GameState> state() {
         if (!offset_) {
             offset_ = GameStateOffset(program_);
+            if (!offset_) {
+                throw std::runtime_error(NoGameStateSymbol);
+            }
         }
         const auto base = ImageBase(process_.processId(), program_);
-        if (!offset_ || !base) {
+        if (!base) {
             return std::nullopt;
         }
         const int fd = ::open(

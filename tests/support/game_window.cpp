@@ -68,24 +68,16 @@ void PictureFolder::remove(const QString& name) const {
 }
 
 GameWindow::GameWindow() {
-    qApp->installEventFilter(&gate);
-    application.setTitle(QStringLiteral("Krimpo Version 1.0"));
-    application.setHelpFile(QStringLiteral("krimpo.hlp"));
     const Services services{clock, pump, sound, secrets, dialogs, guard, loop, application};
-    form = std::make_unique<TForm1>(state, services);
-    application.setMainWindow(form.get());
-    gate.gate(form.get());
+    program = std::make_unique<ProgramWindow>(state, services);
+    form = &program->form();
     dialogs.statusText = [this] { return status(); };
     form->show();
-    QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowExposed(form.get())) {
+    QApplication::setActiveWindow(form);
+    if (!QTest::qWaitForWindowExposed(form)) {
         ADD_FAILURE() << "the window was never exposed";
     }
     start_ = clock.ms();
-}
-
-GameWindow::~GameWindow() {
-    qApp->removeEventFilter(&gate);
 }
 
 void GameWindow::click(QAbstractButton* button) {
@@ -106,7 +98,7 @@ void GameWindow::doubleClick(platform::PictureControl* dial, Qt::MouseButton but
 
 void GameWindow::key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
     QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target != nullptr ? target : form.get(), k, modifiers);
+    QTest::keyClick(target != nullptr ? target : form, k, modifiers);
 }
 
 void GameWindow::startGame() {
@@ -119,8 +111,14 @@ void GameWindow::setDials(int a, int b, int c) {
         {form->Image1, a}, {form->Image2, b}, {form->Image3, c}};
     int32_t* digits[] = {&state.DialDigit1, &state.DialDigit2, &state.DialDigit3};
     for (int i = 0; i < 3; ++i) {
-        while (*digits[i] != dials[i].second) {
+        // Ten presses go once round; a dial that has not got there by then takes no presses
+        // (no game running), and the test fails instead of pressing forever.
+        for (int n = 0; n < 10 && *digits[i] != dials[i].second; ++n) {
             press(dials[i].first);
+        }
+        if (*digits[i] != dials[i].second) {
+            ADD_FAILURE() << "dial " << i + 1 << " never reached " << dials[i].second;
+            return;
         }
     }
     run();

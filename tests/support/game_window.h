@@ -7,10 +7,10 @@
 #pragma once
 
 #include "game/game_state.h"
+#include "main/program_window.h"
 #include "main/tform1.h"
 #include "platform/application.h"
 #include "platform/handler_guard.h"
-#include "platform/input_gate.h"
 #include "support/virtual_clock.h"
 
 #include <QImage>
@@ -131,7 +131,6 @@ class PictureFolder {
 class GameWindow {
   public:
     GameWindow();
-    ~GameWindow();
 
     VirtualClock clock;
     int quits = 0;
@@ -143,9 +142,10 @@ class GameWindow {
     platform::HandlerGuard guard{loop, dialogs};
     RecordingHelp help{clock};
     platform::Application application{help};
-    platform::InputGate gate{loop};
     game::GameState state;
-    std::unique_ptr<TForm1> form;
+    // Wired as the program wires it.
+    std::unique_ptr<ProgramWindow> program;
+    TForm1* form = nullptr;
 
     // Input, as the player gives it.
     void click(QAbstractButton* button);

@@ -12,7 +12,6 @@ void ScriptedPump::at(int64_t ms, std::function<void()> action) {
 
 void ScriptedPump::pollOnce(int32_t maxWaitMs) {
     platform::LoopState::PauseScope scope(loop_);
-    ++polls_;
     if (loop_.pauseDepth() > maxDepth_) {
         maxDepth_ = loop_.pauseDepth();
     }

@@ -37,9 +37,6 @@ class ScriptedPump : public platform::EventPump {
     // Runs the action at the given virtual time (ms since the clock's start reading), or at
     // once if that time has passed, in order of scheduling among equal times.
     void at(int64_t ms, std::function<void()> action);
-    void after(int64_t delay, std::function<void()> action) {
-        at(clock_.ms() + delay, std::move(action));
-    }
     bool idle() const { return script_.empty(); }
 
     // Handles the pending Qt events, then the next scripted input due before the wait is
@@ -50,12 +47,10 @@ class ScriptedPump : public platform::EventPump {
     void runMainLoop();
 
     int maxPauseDepth() const { return maxDepth_; }
-    int polls() const { return polls_; }
 
   private:
     VirtualClock& clock_;
     platform::LoopState& loop_;
     std::multimap<int64_t, std::function<void()>> script_;
     int maxDepth_ = 0;
-    int polls_ = 0;
 };

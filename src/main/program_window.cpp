@@ -1,0 +1,20 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "main/program_window.h"
+
+#include <QApplication>
+
+ProgramWindow::ProgramWindow(game::GameState& state, const Services& services) {
+    services.application.setTitle(QStringLiteral("Krimpo Version 1.0"));
+    services.application.setHelpFile(QStringLiteral("krimpo.hlp"));
+    form_ = std::make_unique<TForm1>(state, services);
+    services.application.setMainWindow(form_.get());
+    keys_ = std::make_unique<platform::WindowKeys>(form_.get(), services.loop);
+    qApp->installEventFilter(keys_.get());
+}
+
+ProgramWindow::~ProgramWindow() {
+    qApp->removeEventFilter(keys_.get());
+}
