@@ -12,6 +12,7 @@
 #include "platform/picture_load.h"
 #include "platform/session_bus.h"
 #include "platform/termination_signals.h"
+#include "platform/utf8_locale.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     platform::FontWarmUp fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
+    platform::Utf8Characters();
     display.release();
     platform::SendNameChangesWithTheName();
     fonts.wait();

@@ -15,13 +15,15 @@ tmp=$(mktemp -d)
 export HOME=$tmp XDG_RUNTIME_DIR=$tmp XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
 export XDG_DATA_HOME=$tmp/data
 chmod 700 "$tmp"
+# In a session of its own, ended whole: mutter's bus activates gvfsd and gvfsd-fuse (where gvfs
+# is installed), which outlived the bus's launcher and kept a FUSE mount in $tmp.
 case $wm in
-openbox) openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
-mutter) dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+openbox) setsid openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
 *) echo "unknown window manager $wm" >&2; exit 2 ;;
 esac
 wmpid=$!
-trap 'kill $wmpid 2>/dev/null; wait $wmpid 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'kill -- -$wmpid 2>/dev/null; wait $wmpid 2>/dev/null; sleep 0.2; rm -rf "$tmp"' EXIT
 # The window manager is ready once it names itself on the root window.
 for _ in $(seq 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

@@ -280,6 +280,20 @@ TEST_F(Desktop, TheHelpWindowBelongsToTheMainWindowAndOpensBesideIt) {
         << "the help window stayed when the main window was minimised";
 }
 
+// Without a locale (a login that sets none) the legacy title, which xdotool matches, still
+// reads as the title: the dash came out as Latin-1 mojibake there.
+TEST_F(Desktop, TheHelpWindowsLegacyTitleIsRightWithoutALocale) {
+    auto env = program.process().processEnvironment();
+    env.remove(QStringLiteral("LANG"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    program.process().setProcessEnvironment(env);
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    program.clickAt(240 + 37, 216 + 12);
+    const QString title = QStringLiteral("Krimpo-Hilfe – ") + HelpTopicTitle(program.folder());
+    EXPECT_NE(findWindow(title, 4000), 0u) << "no window whose WM_NAME is " << title.toStdString();
+}
+
 // A session's end does not wait for a person: the box closes as if OK had been pressed.
 class TerminationSignal : public Desktop, public ::testing::WithParamInterface<int> {};
 

@@ -130,10 +130,23 @@ def start(args, env, log, **kwargs):
 def own_process_list(args):
     """Orca will not start while another Orca of the same user runs, anywhere on the machine,
     and its --replace kills them: in a PID namespace of its own, where it can, it sees only
-    itself."""
-    isolate = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
-    probe = subprocess.run([*isolate, "true"], capture_output=True)
-    return [*isolate, *args] if probe.returncode == 0 else args
+    itself. A user other than root gets one inside a user namespace that maps the user to
+    itself, so that the session bus still knows the user. None where neither is allowed (in a
+    chroot, say)."""
+    pid = ["--pid", "--fork", "--mount-proc", "--kill-child"]
+    for isolate in (["unshare", *pid],
+                    ["unshare", "--user", f"--map-user={os.getuid()}",
+                     f"--map-group={os.getgid()}", *pid]):
+        if subprocess.run([*isolate, "true"], capture_output=True).returncode == 0:
+            return [*isolate, *args]
+    return None
+
+
+def other_orcas():
+    """Orca's own test for another Orca: a process of this user named orca."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
 
 
 def copy_from_pty(master, path):
@@ -189,9 +202,15 @@ def main():
         orca_log = os.path.join(root, "orca-debug.log")
         master, terminal = os.openpty()
         threading.Thread(target=copy_from_pty, args=(master, orca_log), daemon=True).start()
-        processes.append(start(own_process_list(
-            ["orca", "-u", os.path.join(root, "orca-prefs"), "--debug-file",
-             os.ttyname(terminal)]), env, log))
+        orca = ["orca", "-u", os.path.join(root, "orca-prefs"), "--debug-file",
+                os.ttyname(terminal)]
+        isolated = own_process_list(orca)
+        if isolated is None and other_orcas():
+            # Orca would refuse to start, and --replace would end the user's screen reader.
+            print("skipped: another Orca of this user runs, and no PID namespace can hide it",
+                  flush=True)
+            return 77
+        processes.append(start(isolated or orca, env, log))
         speech = Speech(orca_log)
         if not check(speech.wait_for("Screen reader on", 30), "Orca starts and speaks"):
             return 1

@@ -33,6 +33,10 @@ namespace real_program {
 
 inline QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
     QProcess p;
+    // The output is read as UTF-8: without a locale, xprop prints "–" as octal escapes.
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     p.waitForFinished(timeoutMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
