@@ -104,8 +104,8 @@ class PassiveMonitor {
             std::this_thread::sleep_for(5ms);
             pa_threaded_mainloop_lock(loop_);
         }
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
-        stream_ = pa_stream_new(context_, "passive monitor", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
+        stream_ = pa_stream_new(context_, "passive monitor", &format, nullptr);
         pa_stream_set_read_callback(stream_, &PassiveMonitor::OnRead, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
