@@ -69,6 +69,14 @@ void ExpectWhole(const Heard& heard, int16_t level, int ms) {
     EXPECT_LE(heard.of(level), testwav::SamplesIn(ms)) << heard.describe();
 }
 
+// For failure messages: where the service stands with its server.
+std::string Describe(const platform::PulseSoundService::Status& s) {
+    return std::string("service ") + (s.connected ? "connected" : "not connected") +
+           (s.streamReady ? ", stream ready" : ", no stream") +
+           (s.streamRunning ? ", running" : ", corked") + ", " + std::to_string(s.outages) +
+           " outages";
+}
+
 fs::path Scratch() {
     // Short: a socket's path has room for 107 bytes only.
     std::string pattern = (fs::temp_directory_path() / "krimpo-pa-XXXXXX").string();
@@ -180,7 +188,7 @@ TEST_F(PulseSound, CuesSoundInTurnAndEachCutsOffTheOneBefore) {
     wave(*sound, "short.wav", 300, &calls[1]);
     wave(*sound, "last.wav", 0, &calls[2]);
     ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelC, 150); }, 2s))
-        << ears->heard().describe();
+        << ears->report();
     std::this_thread::sleep_for(100ms);
 
     const Heard heard = ears->heard();
@@ -202,7 +210,7 @@ TEST_F(PulseSound, ACueAfterTheQuietSpellSoundsWholeAgain) {
     auto sound = service();
     wave(*sound, "a.wav", 0);
     ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 100); }, 2s))
-        << ears->heard().describe();
+        << ears->report();
     // Past the quiet spell the stream is corked (PipeWire) or closed (PulseAudio).
     const auto end = Clock::now() + 3s;
     while (sound->status().streamRunning && Clock::now() < end) {
@@ -210,7 +218,8 @@ TEST_F(PulseSound, ACueAfterTheQuietSpellSoundsWholeAgain) {
     }
     EXPECT_FALSE(sound->status().streamRunning);
     wave(*sound, "b.wav", 0);
-    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 120); }, 2s));
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 120); }, 2s))
+        << ears->report();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ears->heard().levels, (std::vector<int16_t>{LevelA, LevelB}));
     ExpectWhole(ears->heard(), LevelA, 100);
@@ -224,7 +233,8 @@ TEST_F(PulseSound, AFileAtAnotherRateAndInMonoIsConvertedForTheStream) {
     auto ears = capture();
     auto sound = service();
     wave(*sound, "laser.wav", 0);
-    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return !h.levels.empty(); }, 2s));
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return !h.levels.empty(); }, 2s))
+        << ears->report();
     // Nothing of the bell, which would be its one level.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(ears->heard().of(LevelBell), 0);
@@ -254,7 +264,8 @@ TEST_P(PulseSoundBell, PlaysInPlaceOfTheCueAtOnce) {
     const auto whole = wave(*sound, "bad.wav", 0, &call);
     EXPECT_LT(call, CallLimit);
     EXPECT_LT(whole, CallLimit + 5ms);
-    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelBell, 150); }, 2s));
+    ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelBell, 150); }, 2s))
+        << ears->report();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ears->heard().levels, (std::vector<int16_t>{LevelA, LevelBell})) << "the cut-off";
 }
@@ -287,7 +298,8 @@ TEST_F(PulseSound, TheSystemBellIsTheOggVorbisOneOfTheSoundTheme) {
     auto ears = capture();
     auto sound = service();
     wave(*sound, "gone.wav", 0);
-    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return h.levels.size() > 10; }, 2s));
+    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return h.levels.size() > 10; }, 2s))
+        << ears->report();
 }
 
 // ---- the server missing, killed, hung --------------------------------------------------------
@@ -333,7 +345,8 @@ TEST_F(PulseSound, AServerKilledDuringACueCostsNoTimeSaysSoOnceAndIsFoundAgain) 
     std::this_thread::sleep_for(options_.retryAfter);
     wave(*sound, "b.wav", 0);
     EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 200); }, 3s))
-        << "no sound after the server came back";
+        << "no sound after the server came back: " << ears->report() << "; "
+        << Describe(sound->status());
     EXPECT_EQ(sound->status().outages, 1);
 }
 
@@ -427,7 +440,7 @@ TEST_P(SystemSound, TakesLibpulseWhereAServerAnswersAndSdlOtherwise) {
         std::this_thread::sleep_for(300ms);
         wave(sound, "a.wav", 0);
         const bool heard = ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 200); }, 2s);
-        EXPECT_EQ(heard, c.heardAtTheServer) << ears->heard().describe();
+        EXPECT_EQ(heard, c.heardAtTheServer) << ears->report();
     }
     static_cast<void>(testing::internal::GetCapturedStderr());
     qInstallMessageHandler(previous);

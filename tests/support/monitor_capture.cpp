@@ -73,6 +73,12 @@ Heard MonitorCapture::heard() {
     return heard_;
 }
 
+std::string MonitorCapture::report() {
+    std::lock_guard lock(mutex_);
+    return "heard " + heard_.describe() + "; the monitor recorded " + std::to_string(samplesRead_) +
+           " samples";
+}
+
 void MonitorCapture::clear() {
     std::lock_guard lock(mutex_);
     heard_ = Heard{};

@@ -33,6 +33,9 @@ class MonitorCapture {
     Heard heard();
     // Forgets what was heard so far.
     void clear();
+    // For failure messages: what was heard, and how much the monitor recorded in all, so that
+    // a recording that stalled is told from a sound that never came.
+    std::string report();
     // Keeps recording until done(heard) or the time is up.
     bool waitFor(const std::function<bool(const Heard&)>& done, std::chrono::milliseconds timeout);
 
