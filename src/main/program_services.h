@@ -12,7 +12,8 @@
 #include "platform/handler_guard.h"
 #include "platform/help_viewer.h"
 #include "platform/loop_state.h"
-#include "platform/qt_clock.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_ticks.h"
 #include "platform/qt_dialogs.h"
 #include "platform/system_sound_service.h"
 
