@@ -226,8 +226,8 @@ void TForm1::Wave(std::string Cue, int32_t Length) {
 
 void TForm1::BitBtn2Click(QObject*) {
     Wave("hotclik", 300);
-    services_.application.setHelpFile(QStringLiteral("game.HLP"));
-    services_.application.helpContext(1);
+    services_.programInfo.setHelpFile(QStringLiteral("game.HLP"));
+    services_.programInfo.helpContext(1);
 }
 
 bool TForm1::GameRunning() const {
