@@ -102,7 +102,7 @@ class QtPumpTest : public QObject {
     platform::QtTicks ticks_;
     platform::QtEventPump pump_{state_};
 
-    void pause(int32_t ms) { pacing::Delay(ticks_, pump_, ms); }
+    const pacing::DelayFn pause = pacing::MakeDelay(ticks_, pump_);
 
   private slots:
     void postedEventAndRepaintAreHandledDuringAPause() {
