@@ -12,9 +12,9 @@
 #include "platform/help_viewer.h"
 #include "platform/loop_state.h"
 #include "platform/program_info.h"
+#include "platform/qt_dialogs.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_ticks.h"
-#include "platform/qt_dialogs.h"
 #include "platform/system_sound_service.h"
 
 #include <functional>
