@@ -6,7 +6,8 @@
 // input, and how far it overruns its length. Prints one table.
 #include "pacing/delay.h"
 #include "platform/loop_state.h"
-#include "platform/qt_clock.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_ticks.h"
 
 #include <QApplication>
 #include <QEventLoop>

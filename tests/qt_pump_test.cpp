@@ -6,7 +6,8 @@
 // keys are gated and a close request waits for the running handlers.
 #include "pacing/delay.h"
 #include "platform/loop_state.h"
-#include "platform/qt_clock.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_ticks.h"
 #include "platform/window_keys.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ class QtPumpTest : public QObject {
     platform::QtTicks ticks_;
     platform::QtEventPump pump_{state_};
 
-    void pause(int32_t ms) { pacing::Delay(ticks_, pump_, ms); }
+    const pacing::DelayFn pause = pacing::MakeDelay(ticks_, pump_);
 
   private slots:
     void postedEventAndRepaintAreHandledDuringAPause() {

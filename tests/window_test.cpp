@@ -223,10 +223,10 @@ TEST_F(Window, ScrollBarsAppearOnlyWhenTheContentsDoNotFit) {
 }
 
 TEST_F(Window, StartUpNamesTheProgramItsHelpFileAndItsMainWindow) {
-    EXPECT_EQ(w.application.title(), "Krimpo Version 1.0"); // the error box's title
+    EXPECT_EQ(w.programInfo.title(), "Krimpo Version 1.0"); // the error box's title
     EXPECT_EQ(f.windowIconText(), "Krimpo Version 1.0");    // the taskbar's name
-    EXPECT_EQ(w.application.helpFile(), "krimpo.hlp");
-    EXPECT_EQ(w.application.mainWindow(), &f);
+    EXPECT_EQ(w.programInfo.helpFile(), "krimpo.hlp");
+    EXPECT_EQ(w.programInfo.mainWindow(), &f);
 }
 
 TEST_F(Window, HelpButtonAsksForTopicOneOfTheGameHelp) {
@@ -242,7 +242,7 @@ TEST_F(Window, HelpButtonAsksForTopicOneOfTheGameHelp) {
     EXPECT_EQ(w.since(w.help.requests[0].at), 300);
     EXPECT_EQ(w.since(w.help.requests[1].at), 600);
     EXPECT_EQ(w.cuesSince(), (Files{"hotclik.wav", "hotclik.wav"}));
-    EXPECT_EQ(w.application.helpFile(), "game.HLP");
+    EXPECT_EQ(w.programInfo.helpFile(), "game.HLP");
 }
 
 TEST_F(Window, ExitButtonClosesAfterItsTwoCues) {

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Drawing the secret number and the state steps of a new game.
+// Drawing the secret number, and the rest of setting up the state of a new game.
 #pragma once
 
 #include "game/game_state.h"
@@ -29,11 +29,12 @@ using PauseFn = std::function<void(int32_t)>;
 // the tests after a redraw therefore read the digits afresh.
 void NewZahl(GameState& state, Generator& generator, const PauseFn& pause);
 
-// New-game step 3.
+// The secret digits as one three-digit number: a guess equal to it wins, and the loss message
+// names it.
 void ComputeSecretNumber(GameState& state);
-// New-game step 4.
+// All three dials back to 0.
 void ResetDials(GameState& state);
-// New-game steps 6 and 7.
+// The first attempt comes next, and no guess is recorded.
 void ResetAttempts(GameState& state);
 
 } // namespace game

@@ -7,13 +7,14 @@
 #pragma once
 
 #include "main/services.h"
-#include "platform/application.h"
 #include "platform/clock_generator.h"
 #include "platform/handler_guard.h"
 #include "platform/help_viewer.h"
 #include "platform/loop_state.h"
-#include "platform/qt_clock.h"
+#include "platform/program_info.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_ticks.h"
 #include "platform/system_sound_service.h"
 
 #include <functional>
@@ -29,9 +30,9 @@ struct ProgramServices {
     platform::SystemSoundService sound;
     platform::ClockGenerator random;
     platform::HelpViewer helpViewer;
-    platform::Application application{helpViewer};
-    platform::QtDialogs dialogs{application, loop};
+    platform::ProgramInfo programInfo{helpViewer};
+    platform::QtDialogs dialogs{programInfo, loop};
     platform::HandlerGuard guard{loop, dialogs};
 
-    Services services() { return {ticks, pump, sound, random, dialogs, guard, loop, application}; }
+    Services services() { return {ticks, pump, sound, random, dialogs, guard, loop, programInfo}; }
 };

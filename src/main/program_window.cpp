@@ -7,10 +7,10 @@
 #include <QApplication>
 
 ProgramWindow::ProgramWindow(game::GameState& state, const Services& services) {
-    services.application.setTitle(QStringLiteral("Krimpo Version 1.0"));
-    services.application.setHelpFile(QStringLiteral("krimpo.hlp"));
+    services.programInfo.setTitle(QStringLiteral("Krimpo Version 1.0"));
+    services.programInfo.setHelpFile(QStringLiteral("krimpo.hlp"));
     form_ = std::make_unique<TForm1>(state, services);
-    services.application.setMainWindow(form_.get());
+    services.programInfo.setMainWindow(form_.get());
     keys_ = std::make_unique<platform::WindowKeys>(form_.get(), services.loop);
     qApp->installEventFilter(keys_.get());
 }

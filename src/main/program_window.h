@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The start-up wiring: the application's title and help file, the window as its main window,
+// The start-up wiring: the program's title and help file, the window as its main window,
 // and the window's one key filter, on whatever services the caller hands in. The program and
 // the window tests go through this one path, so a slip here fails a test.
 #pragma once

@@ -115,7 +115,7 @@ void TForm1::NewGame() {
 }
 
 void TForm1::NewZahl() {
-    game::NewZahl(state_, services_.random, [this](int32_t ms) { Delay(ms); });
+    game::NewZahl(state_, services_.random, pacing::MakeDelay(services_.ticks, services_.pump));
 }
 
 void TForm1::BitBtn3Click(QObject*) {
@@ -220,14 +220,14 @@ void TForm1::Delay(int32_t Length) {
 }
 
 void TForm1::Wave(std::string Cue, int32_t Length) {
-    pacing::Wave(
-        services_.sound, [this](int32_t ms) { Delay(ms); }, std::move(Cue), Length);
+    pacing::Wave(services_.sound, pacing::MakeDelay(services_.ticks, services_.pump),
+                 std::move(Cue), Length);
 }
 
 void TForm1::BitBtn2Click(QObject*) {
     Wave("hotclik", 300);
-    services_.application.setHelpFile(QStringLiteral("game.HLP"));
-    services_.application.helpContext(1);
+    services_.programInfo.setHelpFile(QStringLiteral("game.HLP"));
+    services_.programInfo.helpContext(1);
 }
 
 bool TForm1::GameRunning() const {

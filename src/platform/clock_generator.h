@@ -26,6 +26,7 @@ class ClockGenerator : public game::Generator {
     // after it.
     void reseedFromClock() override;
     int32_t drawBelow9() override;
+    // The latest seed, read only by the tests, which check each seed against the clock.
     uint32_t lastSeed() const { return lastSeed_; }
 
   private:

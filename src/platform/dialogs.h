@@ -14,7 +14,7 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // Titled "Information", with one OK; a '\r' in the text starts a new line.
     virtual void information(const QString& text) = 0;
-    // Titled with the application's title, with the stop icon and one OK.
+    // Titled with the program's title, with the stop icon and one OK.
     virtual void errorBox(const QString& text) = 0;
 };
 

@@ -6,7 +6,7 @@
 // with it. The file is read afresh from the current directory on every request.
 #pragma once
 
-#include "platform/application.h"
+#include "platform/help_service.h"
 
 #include <QPointer>
 #include <QString>

@@ -86,7 +86,7 @@ void QtDialogs::information(const QString& text) {
 
 void QtDialogs::errorBox(const QString& text) {
     if (!ending()) {
-        Show(QMessageBox::Critical, application_ ? application_->title() : QString(), text,
+        Show(QMessageBox::Critical, programInfo_ ? programInfo_->title() : QString(), text,
              owner());
     }
 }

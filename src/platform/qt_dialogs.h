@@ -5,9 +5,9 @@
 // The boxes as QMessageBox: modal, transient for the main window, and centred on the screen.
 #pragma once
 
-#include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/loop_state.h"
+#include "platform/program_info.h"
 
 namespace platform {
 
@@ -15,20 +15,20 @@ class QtDialogs : public Dialogs {
   public:
     // Boxes of their own: without an owner, and the error box untitled.
     QtDialogs() = default;
-    // Boxes that belong to the application's main window and take its title. Once the
+    // Boxes that belong to the program's main window and take its title. Once the
     // program is asked to end, an open box closes as if OK had been pressed, and no further
     // box opens: the end of a session must not wait for a person.
-    QtDialogs(const Application& application, const LoopState& loop)
-        : application_(&application), loop_(&loop) {}
+    QtDialogs(const ProgramInfo& programInfo, const LoopState& loop)
+        : programInfo_(&programInfo), loop_(&loop) {}
 
     void information(const QString& text) override;
     void errorBox(const QString& text) override;
 
   private:
     bool ending() const { return loop_ != nullptr && loop_->quitRequested(); }
-    QWidget* owner() const { return application_ ? application_->mainWindow() : nullptr; }
+    QWidget* owner() const { return programInfo_ ? programInfo_->mainWindow() : nullptr; }
 
-    const Application* application_ = nullptr;
+    const ProgramInfo* programInfo_ = nullptr;
     const LoopState* loop_ = nullptr;
 };
 

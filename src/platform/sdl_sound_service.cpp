@@ -21,8 +21,7 @@ namespace {
 
 constexpr int Channel = 0;
 constexpr int Frequency = 48000;
-// About 11 ms at 48 kHz: short enough that a cue starts at once, also on a freshly opened
-// device.
+// A small buffer, so that a cue starts at once, also on a freshly opened device.
 constexpr int BufferFrames = 512;
 
 // alsa-lib prints its own lines to stderr when no card is there; while we open the device we
@@ -142,8 +141,7 @@ bool SdlSoundService::openDevice() {
         0) {
         std::fprintf(stderr, "krimpo: no sound: %s\n", SDL_GetError());
         failed_ = true;
-        // Shutting ALSA's device poller down can take 100 ms; the event loop does it, not the
-        // cue.
+        // Shutting ALSA's device poller down can be slow; the event loop does it, not the cue.
         idle_.start(0);
         return false;
     }

@@ -12,8 +12,10 @@ namespace platform {
 
 namespace {
 
-// 0x80 to 0x9F; the rest of the code page is Latin-1.
-constexpr std::array<char16_t, 32> HighControls = {
+// Bytes 0x80 to 0x9F, where Windows-1252 has mostly printable characters in place of Latin-1's
+// controls; its five unassigned bytes keep the control of the same number. The rest of the code
+// page is Latin-1.
+constexpr std::array<char16_t, 32> Windows1252Block80 = {
     u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
     u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
     u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
@@ -24,8 +26,8 @@ char EncodeOne(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
         return static_cast<char>(c);
     }
-    for (std::size_t i = 0; i < HighControls.size(); ++i) {
-        if (HighControls[i] == c) {
+    for (std::size_t i = 0; i < Windows1252Block80.size(); ++i) {
+        if (Windows1252Block80[i] == c) {
             return static_cast<char>(0x80 + i);
         }
     }
@@ -39,7 +41,7 @@ QString FromWindows1252(std::string_view bytes) {
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char byte : bytes) {
         const auto b = static_cast<unsigned char>(byte);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(HighControls[b - 0x80]) : QChar(b));
+        text.append(b >= 0x80 && b < 0xA0 ? QChar(Windows1252Block80[b - 0x80]) : QChar(b));
     }
     return text;
 }

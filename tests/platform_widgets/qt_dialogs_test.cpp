@@ -4,8 +4,8 @@
 
 // The real message boxes: title, icon, text, buttons, owner, modality and placement, and how
 // an open box answers the program's end.
-#include "platform/application.h"
 #include "platform/loop_state.h"
+#include "platform/program_info.h"
 #include "platform/qt_dialogs.h"
 #include "platform/text_codec.h"
 
@@ -116,18 +116,18 @@ class NoHelp : public platform::HelpService {
     void help(QWidget*, const QString&, int, int) override {}
 };
 
-// The program's own wiring: an application with its title and main window.
+// The program's own wiring: its title and main window.
 struct Owned {
     NoHelp help;
-    platform::Application application{help};
+    platform::ProgramInfo programInfo{help};
     platform::LoopState loop{[] {}};
     QWidget window;
-    QtDialogs dialogs{application, loop};
+    QtDialogs dialogs{programInfo, loop};
     bool exposed = false;
 
     Owned() {
-        application.setTitle(QStringLiteral("Krimpo Version 1.0"));
-        application.setMainWindow(&window);
+        programInfo.setTitle(QStringLiteral("Krimpo Version 1.0"));
+        programInfo.setMainWindow(&window);
         window.resize(300, 200);
         window.move(0, 0);
         window.show();

@@ -433,8 +433,8 @@ TEST(RuntimeHelp, EachHelpFileMissingOrBrokenGetsTheViewersOwnMessage) {
         EXPECT_TRUE(ViewerText(viewer).contains(QString::fromUtf8(c.button)))
             << ViewerText(viewer).toStdString();
         // The program's own help file, at its contents page.
-        w.application.setHelpFile(QStringLiteral("krimpo.hlp"));
-        w.application.helpContext(0);
+        w.programInfo.setHelpFile(QStringLiteral("krimpo.hlp"));
+        w.programInfo.helpContext(0);
         EXPECT_TRUE(ViewerText(viewer).contains(QString::fromUtf8(c.program)))
             << ViewerText(viewer).toStdString();
         // The game goes on.

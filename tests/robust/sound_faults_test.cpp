@@ -8,7 +8,8 @@
 // stretches shows as time.
 #include "pacing/wave.h"
 #include "platform/loop_state.h"
-#include "platform/qt_clock.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_ticks.h"
 #include "platform/sdl_sound_service.h"
 #include "sound/test_wav.h"
 #include "support/scoped_env.h"

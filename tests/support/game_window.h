@@ -9,8 +9,8 @@
 #include "game/game_state.h"
 #include "main/program_window.h"
 #include "main/tform1.h"
-#include "platform/application.h"
 #include "platform/handler_guard.h"
+#include "platform/program_info.h"
 #include "support/virtual_clock.h"
 
 #include <QImage>
@@ -141,7 +141,7 @@ class GameWindow {
     RecordingDialogs dialogs{clock};
     platform::HandlerGuard guard{loop, dialogs};
     RecordingHelp help{clock};
-    platform::Application application{help};
+    platform::ProgramInfo programInfo{help};
     game::GameState state;
     // Wired as the program wires it.
     std::unique_ptr<ProgramWindow> program;

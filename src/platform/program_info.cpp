@@ -2,21 +2,21 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/application.h"
+#include "platform/program_info.h"
 
 namespace platform {
 
-void Application::setTitle(const QString& title) {
+void ProgramInfo::setTitle(const QString& title) {
     title_ = title;
     showTitleOnTaskbar();
 }
 
-void Application::setMainWindow(QWidget* window) {
+void ProgramInfo::setMainWindow(QWidget* window) {
     mainWindow_ = window;
     showTitleOnTaskbar();
 }
 
-void Application::showTitleOnTaskbar() {
+void ProgramInfo::showTitleOnTaskbar() {
     // The window's icon text is what X11 taskbars show for it; Wayland has nothing like it.
     if (mainWindow_) {
         mainWindow_->setWindowIconText(title_);

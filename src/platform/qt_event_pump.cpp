@@ -2,11 +2,10 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/qt_clock.h"
+#include "platform/qt_event_pump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -26,10 +25,6 @@ int64_t MonotonicNs() {
 }
 
 } // namespace
-
-uint32_t QtTicks::now() {
-    return static_cast<uint32_t>(QDeadlineTimer::current(Qt::PreciseTimer).deadline());
-}
 
 QtEventPump::QtEventPump(LoopState& state) : state_(state), deferred_(state) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

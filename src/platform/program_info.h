@@ -2,8 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The application object: its title, its help file and its main window, and help at a topic.
+// The program's own details, which the window, the error box and help share: its title, its
+// current help file and its main window; and help at a topic of that file.
 #pragma once
+
+#include "platform/help_service.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,18 +14,9 @@
 
 namespace platform {
 
-inline constexpr int HelpContext = 1;
-
-// Whatever shows help: asked for a topic of a file, on behalf of an owner window.
-class HelpService {
+class ProgramInfo {
   public:
-    virtual ~HelpService() = default;
-    virtual void help(QWidget* owner, const QString& file, int command, int data) = 0;
-};
-
-class Application {
-  public:
-    explicit Application(HelpService& help) : help_(help) {}
+    explicit ProgramInfo(HelpService& help) : help_(help) {}
 
     // The title names the program on the taskbar and titles the error box. It is not Qt's
     // application display name, which Qt would append to every other window's title.
