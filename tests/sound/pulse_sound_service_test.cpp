@@ -78,6 +78,18 @@ std::string Describe(const platform::PulseSoundService::Status& s) {
            " outages";
 }
 
+// Waits until the service has a stream on its server, the state in which a cue plays at once.
+bool WaitForStream(const platform::PulseSoundService& sound, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!(sound.status().connected && sound.status().streamReady)) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 fs::path Scratch() {
     // Short: a socket's path has room for 107 bytes only.
     std::string pattern = (fs::temp_directory_path() / "krimpo-pa-XXXXXX").string();
@@ -341,14 +353,46 @@ TEST_F(PulseSound, AServerKilledDuringACueCostsNoTimeSaysSoOnceAndIsFoundAgain) 
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     ASSERT_TRUE(server_->restart()) << server_->why();
+    testwav::WriteLevel(file("c.wav"), LevelC, 200);
     auto ears = capture();
-    // The first cue after the retry interval reaches the new server.
+    // The first cue after the retry interval connects again. It sounds only if the new server
+    // takes its stream in time: a session manager that has just started may link it late.
     std::this_thread::sleep_for(options_.retryAfter);
     wave(*sound, "b.wav", 0);
-    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 200); }, 3s))
+    EXPECT_TRUE(WaitForStream(*sound, 5s)) << Describe(sound->status());
+    std::this_thread::sleep_for(300ms);
+    // The next cue is heard.
+    wave(*sound, "c.wav", 0);
+    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelC, 200); }, 3s))
         << "no sound after the server came back: " << ears->report() << "; "
         << Describe(sound->status());
+    const Heard heard = ears->heard();
+    EXPECT_TRUE(heard.of(LevelB) == 0 || Whole(heard, LevelB, 200)) << ears->report();
     EXPECT_EQ(sound->status().outages, 1);
+}
+
+TEST_F(PulseSound, ACueTheServerTakesTooLateIsDroppedAndTheNextIsHeard) {
+    testwav::WriteLevel(file("a.wav"), LevelA, 200);
+    testwav::WriteLevel(file("b.wav"), LevelB, 200);
+    options_.answerTimeout = 5000ms;
+    auto ears = capture();
+    // A server that answers a second late, as a busy one may: the cue that waited for it
+    // would come far too late for its pause, and is not played.
+    server_->signal(SIGSTOP);
+    testing::internal::CaptureStderr();
+    auto sound = std::make_unique<platform::PulseSoundService>(options_);
+    wave(*sound, "a.wav", 0);
+    std::this_thread::sleep_for(1000ms);
+    server_->signal(SIGCONT);
+    EXPECT_TRUE(WaitForStream(*sound, 5s)) << Describe(sound->status());
+    std::this_thread::sleep_for(300ms);
+    wave(*sound, "b.wav", 0);
+    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelB, 200); }, 3s))
+        << ears->report();
+    EXPECT_EQ(ears->heard().of(LevelA), 0) << "played late: " << ears->report();
+    // Only slow, never gone: nothing to say.
+    EXPECT_EQ(sound->status().outages, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(PulseSound, AHungServerHoldsNeitherTheCuesNorTheExit) {
