@@ -57,9 +57,12 @@ constexpr int16_t LevelB = -7000;
 constexpr int16_t LevelC = 5000;
 constexpr int16_t LevelBell = 11000;
 
-// A cue sounded whole: PipeWire gives every sample of it; PulseAudio may lose a few where the
-// stream starts against a sink that has just woken.
-constexpr long Slack = testwav::SamplesIn(5);
+// A cue sounded whole, give or take what a server may lose where the stream starts: PulseAudio
+// a few samples against a sink that has just woken; pipewire-pulse now and then one graph
+// cycle (256 frames here, as the monitor's recording sets it) when a cue replaces queued
+// sound while the server is reading it.
+constexpr long GraphCycle = 256 * 2;
+constexpr long Slack = std::max(testwav::SamplesIn(5), GraphCycle);
 
 bool Whole(const Heard& heard, int16_t level, int ms) {
     return heard.of(level) >= testwav::SamplesIn(ms) - Slack;
