@@ -23,7 +23,7 @@
 //
 //   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only] [--real-sound]]
 //                                                                          with DISPLAY set
-#include "robust/real_program.h"
+#include "support/real_program.h"
 #include "support/sound_server.h"
 
 #include <xcb/xcb.h>

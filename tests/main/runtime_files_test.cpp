@@ -7,8 +7,8 @@
 // game must say what the toolkit says, keep its timing, and go on.
 #include "platform/help_viewer.h"
 #include "platform/sdl_sound_service.h"
-#include "robust/special_file.h"
 #include "support/game_window.h"
+#include "support/special_file.h"
 
 #include <SDL_mixer.h>
 

@@ -132,9 +132,3 @@ TEST_F(RealProgram, SigtermEndsTheProgramWithCodeZero) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

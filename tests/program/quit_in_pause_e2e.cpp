@@ -6,12 +6,11 @@
 // lets the running handler finish, then ends with code 0, and (in the sanitizer build) with
 // nothing reported by AddressSanitizer or LeakSanitizer. Each try ends at a random moment of
 // its pause; run with --gtest_repeat=N for many tries.
-#include "robust/real_program.h"
-#include "robust/window_close.h"
+#include "support/real_program.h"
+#include "support/window_close.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -325,9 +324,3 @@ TEST(RealProgramIcon, TheWindowGetsItsIconSoonAfterItIsShown) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,14 +6,13 @@
 // file: a FIFO, a device, a folder, a symlink loop, a huge sparse file, a file it may not read.
 // Each answers at once (the error box, the viewer), the window stays alive, and the program
 // then ends with code 0 on a close and on SIGTERM.
-#include "robust/real_program.h"
-#include "robust/special_file.h"
-#include "robust/window_close.h"
+#include "support/real_program.h"
+#include "support/special_file.h"
+#include "support/window_close.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -206,9 +205,3 @@ std::vector<Case> Cases() {
 INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialFile, testing::ValuesIn(Cases()), CaseName);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,7 +4,7 @@
 
 // Bitmaps of every kind cut at every byte: each cut is the read error, never a picture with
 // rows the file did not hold, and what is a picture has the same pixels whatever the heap held.
-#include "fuzz/picture_outcome.h"
+#include "picture_outcome.h"
 
 #include <QCryptographicHash>
 #include <QDir>

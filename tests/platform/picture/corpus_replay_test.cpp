@@ -5,11 +5,10 @@
 // Every seed bitmap of the fuzzer through LoadPicture: the well-formed ones must decode to the
 // generator's pattern (every header kind, depth and row order), the broken ones must end as a
 // picture or one of the error texts, never as a crash or another error.
-#include "fuzz/picture_outcome.h"
+#include "picture_outcome.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -140,9 +139,3 @@ TEST_F(CorpusReplay, ForgedDimensionsNeverReserveMoreThanTheLimit) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

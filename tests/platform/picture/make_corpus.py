@@ -8,7 +8,7 @@
 
 Every header kind the Windows bitmap format has (core 12, info 40, V4 108, V5 124), every
 depth, RLE4 and RLE8, bit fields, top-down rows, and broken files: cut short, forged
-dimensions, impossible fields. Run from anywhere; rewrites tests/fuzz/corpus/ and its
+dimensions, impossible fields. Run from anywhere; rewrites tests/platform/picture/corpus/ and its
 EXPECTED list:
 
     <file> picture <width> <height>    decodes to the test pattern (see Pattern below)

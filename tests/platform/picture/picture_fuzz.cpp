@@ -5,7 +5,7 @@
 // libFuzzer target for the picture load: every input, written to a file as the game would find
 // it, must end as a picture or one of the error texts; anything else aborts. Built and run by
 // bench/fuzz.
-#include "fuzz/picture_outcome.h"
+#include "picture_outcome.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -451,9 +451,3 @@ TEST(Windows1252ToUtf8, MapsEveryKindOfByte) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

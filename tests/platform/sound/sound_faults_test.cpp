@@ -11,9 +11,9 @@
 #include "platform/qt_event_pump.h"
 #include "platform/qt_ticks.h"
 #include "platform/sdl_sound_service.h"
-#include "sound/test_wav.h"
 #include "support/scoped_env.h"
 #include "support/sound_server.h"
+#include "test_wav.h"
 
 #include <SDL.h>
 

@@ -6,8 +6,8 @@
 // asks of the compositor is read from its own protocol log (WAYLAND_DEBUG), what the player
 // sees from the compositor's output window on the X display, and it is played with xdotool
 // clicks and keys into that window.
-#include "desktop/wait_for.h"
-#include "robust/real_program.h"
+#include "support/real_program.h"
+#include "support/wait_for.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -236,9 +236,3 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,13 +6,12 @@
 // read from outside through the properties the window manager reads: titles, the icon text,
 // the boxes' owner, modality and stacking, where the frames sit, maximising, and a
 // termination signal while a box is open.
-#include "desktop/wait_for.h"
-#include "robust/real_program.h"
-#include "robust/window_close.h"
+#include "support/real_program.h"
+#include "support/wait_for.h"
+#include "support/window_close.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSize>
@@ -334,9 +333,3 @@ TEST_F(Desktop, SigtermBeforeTheBoxOpensEndsAfterTheClickPause) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

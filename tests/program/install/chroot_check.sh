@@ -9,7 +9,7 @@
 # the package and what it pulled in leaves no file behind. The chroot is made beforehand:
 #
 #   debootstrap --variant=minbase bookworm CHROOT http://deb.debian.org/debian
-#   tests/install/chroot_check.sh CHROOT ../krimpo_1.0_amd64.deb
+#   tests/program/install/chroot_check.sh CHROOT ../krimpo_1.0_amd64.deb
 set -eu
 root=$(cd "$1" && pwd)
 deb=$2

@@ -6,7 +6,6 @@
 // DESTDIR, the desktop entry and the metainfo through the freedesktop and AppStream
 // validators, every run-time file and icon in its place, and the krimpo command starting the
 // program in the data folder. debian/ makes the package from the same install.
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -302,9 +301,3 @@ TEST(Metainfo, NamesAddressesOnlyWhenConfigured) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
