@@ -4,6 +4,8 @@
 
 // The real program in a real X server, driven as a player would: xdotool clicks at the
 // controls, the window's pixels read back from the server.
+#include "support/real_program.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -11,59 +13,29 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString Xdotool(const QStringList& args, int timeoutMs = 10000) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(timeoutMs);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+using real_program::Program;
+using real_program::Xdotool;
 
 class RealProgram : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        const QDir data(QStringLiteral(KRIMPO_DATA_DIR));
-        for (const QString& name : data.entryList(QDir::Files)) {
-            QFile::copy(data.filePath(name), dir_.filePath(name));
-        }
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        program_.setProcessEnvironment(env);
-        program_.setWorkingDirectory(dir_.path());
-        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program_.start(QStringLiteral(KRIMPO_PROGRAM), {});
-        ASSERT_TRUE(program_.waitForStarted());
-        QElapsedTimer wait;
-        wait.start();
-        while (window_ == 0 && wait.elapsed() < 15000) {
-            const QString id =
-                Xdotool({"search", "--onlyvisible", "--name", "^ Krimpo Version 1\\.0$"});
-            window_ = id.split('\n').first().toULongLong();
-            if (window_ == 0) {
-                QThread::msleep(50);
-            }
-        }
-        ASSERT_NE(window_, 0u) << "no window titled \" Krimpo Version 1.0\"";
+        ASSERT_FALSE(program.folder().isEmpty()) << "no folder for the run-time files";
+        program.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ASSERT_TRUE(program.start());
+        window_ = program.waitForWindow();
+        ASSERT_NE(window_, 0u) << "no window";
+        // Titled exactly so, with the leading blank.
+        const QStringList titled =
+            Xdotool({"search", "--onlyvisible", "--name", "^ Krimpo Version 1\\.0$"}).split(u'\n');
+        ASSERT_TRUE(titled.contains(QString::number(window_)))
+            << "no window titled \" Krimpo Version 1.0\"";
         QThread::msleep(300);
-    }
-
-    void TearDown() override {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished();
-        }
-    }
-
-    void clickAt(int x, int y) {
-        Xdotool({"mousemove", "--window", QString::number(window_), QString::number(x),
-                 QString::number(y), "click", "1"});
     }
 
     QImage grab() {
@@ -73,8 +45,8 @@ class RealProgram : public ::testing::Test {
 
     // True when the window shows the picture file at the dial's top-left corner.
     bool dialShows(const QImage& shot, QPoint dial, const QString& file) {
-        const QImage picture =
-            QImage(dir_.filePath(file), "BMP").convertToFormat(QImage::Format_RGB32);
+        const QImage picture = QImage(QDir(program.folder()).filePath(file), "BMP")
+                                   .convertToFormat(QImage::Format_RGB32);
         if (picture.isNull()) {
             ADD_FAILURE() << "cannot read " << file.toStdString();
             return false;
@@ -90,45 +62,42 @@ class RealProgram : public ::testing::Test {
         return differing == 0;
     }
 
-    QTemporaryDir dir_;
-    QProcess program_;
+    Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
     WId window_ = 0;
 };
 
-const QPoint Dials[] = {{136, 88}, {232, 88}, {328, 88}};
-
 TEST_F(RealProgram, StartStepAndExit) {
-    EXPECT_EQ(grab().size(), QSize(435, 273));
-    clickAt(144 + 37, 216 + 12); // "&Starten"
-    QThread::msleep(2600);       // click pause and the animation
+    EXPECT_EQ(grab().size(), controls::Client);
+    program.clickStart();  // "&Starten"
+    QThread::msleep(2600); // click pause and the animation
     QImage shot = grab();
-    for (const QPoint& dial : Dials) {
-        EXPECT_TRUE(dialShows(shot, dial, "x.bmp")) << dial.x();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(dialShows(shot, controls::Dial(i), "x.bmp")) << controls::Dial(i).x();
     }
 
-    clickAt(136 + 40, 88 + 60); // left press on the left dial
+    program.clickDial(0); // left press on the left dial
     QThread::msleep(300);
     shot = grab();
-    EXPECT_TRUE(dialShows(shot, Dials[0], "N1.bmp"));
-    EXPECT_TRUE(dialShows(shot, Dials[1], "x.bmp"));
+    EXPECT_TRUE(dialShows(shot, controls::Dial(0), "N1.bmp"));
+    EXPECT_TRUE(dialShows(shot, controls::Dial(1), "x.bmp"));
     QThread::msleep(800); // let the laser pause end
 
     QElapsedTimer exit;
-    clickAt(336 + 37, 216 + 12); // "&Exit"
+    program.clickExit();
     exit.start();
-    ASSERT_TRUE(program_.waitForFinished(8000));
+    ASSERT_TRUE(program.process().waitForFinished(8000));
     const qint64 ms = exit.elapsed();
-    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_GE(ms, 2400);
     EXPECT_LE(ms, 3500);
 }
 
 TEST_F(RealProgram, SigtermEndsTheProgramWithCodeZero) {
-    program_.terminate();
-    ASSERT_TRUE(program_.waitForFinished(5000));
-    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program_.exitCode(), 0);
+    program.process().terminate();
+    ASSERT_TRUE(program.process().waitForFinished(5000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
 }
 
 } // namespace

@@ -51,32 +51,9 @@ class QuitInPause : public ::testing::TestWithParam<Case> {
         QThread::msleep(200);
     }
 
-    void startGame() {
-        program.clickStart();
-        ASSERT_TRUE(
-            program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000))
-            << "the start never finished";
-        QThread::msleep(100);
-    }
-
-    // Sets the dials to the secret with presses that nest in each other's pauses.
+    void startGame() { ASSERT_TRUE(program.startGame()) << "the start never finished"; }
     void setDialsToTheSecret() {
-        const auto s = program.state();
-        ASSERT_TRUE(s);
-        const int digits[] = {s->SecretDigit1, s->SecretDigit2, s->SecretDigit3};
-        for (int i = 0; i < 3; ++i) {
-            for (int n = 0; n < digits[i]; ++n) {
-                program.clickDial(i);
-                QThread::msleep(30);
-            }
-        }
-        ASSERT_TRUE(program.waitForState(
-            [&](const game::GameState& g) {
-                return g.DialDigit1 == digits[0] && g.DialDigit2 == digits[1] &&
-                       g.DialDigit3 == digits[2];
-            },
-            5000));
-        QThread::msleep(1200); // the last laser pause
+        ASSERT_TRUE(program.setDialsToTheSecret()) << "the dials never showed the secret";
     }
 
     void end(Ending ending) {
@@ -193,10 +170,7 @@ TEST(RealProgramStorm, EveryPressPastTheBoundIsHandledWithoutFurtherInput) {
     ASSERT_TRUE(program.start());
     ASSERT_NE(program.waitForWindow(), 0u);
     QThread::msleep(200);
-    program.clickStart();
-    ASSERT_TRUE(
-        program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000));
-    QThread::msleep(100);
+    ASSERT_TRUE(program.startGame());
 
     QElapsedTimer clock;
     clock.start();

@@ -131,7 +131,7 @@ TEST_P(SpecialFile, AnswersAtOnceAndTheProgramStillEnds) {
         program.clickStart();
         answer = waitForTitle(QStringLiteral("^Krimpo Version 1\\.0$"), 5000); // the error box
     } else {
-        program.clickAt(240 + 37, 216 + 12); // the help button
+        program.clickHelp();
         answer = waitForTitle(QStringLiteral("^Krimpo-Hilfe$"), 5000);
     }
     const qint64 late = clock.elapsed() - before;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "game/game_state.h"
+#include "support/controls.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -81,6 +82,28 @@ inline std::optional<uint64_t> ImageBase(qint64 pid, const QString& program) {
     return std::nullopt;
 }
 
+// The game's variables in the running process, at the offset GameStateOffset found; nothing
+// while the process cannot be read.
+inline std::optional<game::GameState> ReadGameState(qint64 pid, const QString& program,
+                                                    uint64_t offset) {
+    const auto base = ImageBase(pid, program);
+    if (!base) {
+        return std::nullopt;
+    }
+    const int fd = ::open(QStringLiteral("/proc/%1/mem").arg(pid).toLocal8Bit().constData(),
+                          O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    game::GameState s;
+    const auto n = ::pread(fd, &s, sizeof s, static_cast<off_t>(*base + offset));
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof s)) {
+        return std::nullopt;
+    }
+    return s;
+}
+
 class Program {
   public:
     // Copies the run-time files to a folder of its own, the program's current directory.
@@ -127,17 +150,61 @@ class Program {
     }
     unsigned long window() const { return window_; }
 
-    // times clicks, 1 ms apart, from one xdotool run.
-    void clickAt(int x, int y, int button = 1, int times = 1) {
-        Xdotool({"mousemove", "--window", QString::number(window_), QString::number(x),
-                 QString::number(y), "click", "--repeat", QString::number(times), "--delay", "1",
-                 QString::number(button)});
+    // Where the program's window shows inside another X window (a nested compositor's
+    // output): clicks go there, shifted by the origin of the program's client area.
+    void showsIn(unsigned long window, QPoint origin) {
+        window_ = window;
+        origin_ = origin;
     }
-    void clickStart() { clickAt(144 + 37, 216 + 12); }
-    void clickExit() { clickAt(336 + 37, 216 + 12); }
-    // The dials' top-left corners in the window.
-    static QPoint Dial(int i) { return QPoint(136 + 96 * i, 88); }
-    void clickDial(int i, int times = 1) { clickAt(Dial(i).x() + 40, Dial(i).y() + 60, 1, times); }
+
+    // times clicks, 1 ms apart, from one xdotool run; x and y in the client area.
+    void clickAt(int x, int y, int button = 1, int times = 1) {
+        Xdotool({"mousemove", "--window", QString::number(window_),
+                 QString::number(origin_.x() + x), QString::number(origin_.y() + y), "click",
+                 "--repeat", QString::number(times), "--delay", "1", QString::number(button)});
+    }
+    void clickAt(QPoint at, int times = 1) { clickAt(at.x(), at.y(), 1, times); }
+    void clickStart() { clickAt(controls::ButtonPress(controls::StartButton)); }
+    void clickHelp() { clickAt(controls::ButtonPress(controls::HelpButton)); }
+    void clickExit() { clickAt(controls::ButtonPress(controls::ExitButton)); }
+    void clickDial(int i, int times = 1) { clickAt(controls::DialPress(i), times); }
+
+    // Starts a game and waits until its start animation is over and it takes guesses, then a
+    // little more, so the next press is not lost; false if the start never finished.
+    bool startGame(int settleMs = 100) {
+        clickStart();
+        if (!waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000)) {
+            return false;
+        }
+        QThread::msleep(static_cast<unsigned long>(settleMs));
+        return true;
+    }
+
+    // Sets the dials to the secret with presses that nest in each other's pauses, and waits
+    // out the last laser pause; false if the dials never showed it.
+    bool setDialsToTheSecret() {
+        const auto s = state();
+        if (!s) {
+            return false;
+        }
+        const int digits[] = {s->SecretDigit1, s->SecretDigit2, s->SecretDigit3};
+        for (int i = 0; i < 3; ++i) {
+            for (int n = 0; n < digits[i]; ++n) {
+                clickDial(i);
+                QThread::msleep(30);
+            }
+        }
+        if (!waitForState(
+                [&](const game::GameState& g) {
+                    return g.DialDigit1 == digits[0] && g.DialDigit2 == digits[1] &&
+                           g.DialDigit3 == digits[2];
+                },
+                5000)) {
+            return false;
+        }
+        QThread::msleep(1200);
+        return true;
+    }
 
     // The game's variables as they are now; nothing while the process cannot be read. A
     // program without the symbol throws at once rather than letting a test wait for a state
@@ -149,23 +216,7 @@ class Program {
                 throw std::runtime_error(NoGameStateSymbol);
             }
         }
-        const auto base = ImageBase(process_.processId(), program_);
-        if (!base) {
-            return std::nullopt;
-        }
-        const int fd = ::open(
-            QStringLiteral("/proc/%1/mem").arg(process_.processId()).toLocal8Bit().constData(),
-            O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return std::nullopt;
-        }
-        game::GameState s;
-        const auto n = ::pread(fd, &s, sizeof s, static_cast<off_t>(*base + *offset_));
-        ::close(fd);
-        if (n != static_cast<ssize_t>(sizeof s)) {
-            return std::nullopt;
-        }
-        return s;
+        return ReadGameState(process_.processId(), program_, *offset_);
     }
 
     // Waits until the game's variables satisfy the test.
@@ -186,6 +237,7 @@ class Program {
     QTemporaryDir dir_;
     QProcess process_;
     unsigned long window_ = 0;
+    QPoint origin_;
     std::optional<uint64_t> offset_;
 };
 

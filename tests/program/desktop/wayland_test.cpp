@@ -6,6 +6,7 @@
 // asks of the compositor is read from its own protocol log (WAYLAND_DEBUG), what the player
 // sees from the compositor's output window on the X display, and it is played with xdotool
 // clicks and keys into that window.
+#include "support/qt_print.h"
 #include "support/real_program.h"
 #include "support/wait_for.h"
 
@@ -22,18 +23,13 @@
 
 #include <optional>
 
-// Sizes in failure messages as sizes, not bytes.
-inline void PrintTo(const QSize& size, std::ostream* os) {
-    *os << size.width() << "x" << size.height();
-}
-
 namespace {
 
 using desktop::WaitFor;
 using real_program::Program;
 using real_program::Xdotool;
 
-constexpr QSize Client(435, 273);
+using controls::Client;
 // Qt's own decorations around the client area, where the compositor draws none.
 constexpr QMargins Decoration(3, 30, 3, 3);
 const QRgb Yellow = qRgb(255, 255, 0);
@@ -82,6 +78,7 @@ class Wayland : public ::testing::Test {
             15000))
             << "the window never showed";
         origin = yellow->topLeft();
+        program.showsIn(output, origin);
         QThread::msleep(300);
     }
 
@@ -102,13 +99,6 @@ class Wayland : public ::testing::Test {
             QImage::Format_RGB32);
     }
     QRect mainFrame() const { return QRect(origin, Client).marginsAdded(Decoration); }
-
-    void click(int x, int y) {
-        Xdotool({"mousemove", "--window", QString::number(output), QString::number(origin.x() + x),
-                 QString::number(origin.y() + y), "click", "1"});
-    }
-    void clickStart() { click(144 + 37, 216 + 12); }
-    void clickDial(int i) { click(136 + 96 * i + 40, 88 + 60); }
 };
 
 // Clearly different: the compositor's background shifts a little between frames.
@@ -135,12 +125,9 @@ TEST_F(Wayland, TheBoxStaysAboveTheClickedMainWindowAndClosesWithReturn) {
     const QString mainToplevel = toplevelTitled(QStringLiteral(" Krimpo Version 1.0"));
     EXPECT_FALSE(mainToplevel.isEmpty()) << "the main window's title";
 
-    clickStart();
-    ASSERT_TRUE(
-        program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000));
-    QThread::msleep(200);
+    ASSERT_TRUE(program.startGame(200));
     const QImage before = grab();
-    clickStart(); // "&Raten" on untouched dials: the duplicate-digit box
+    program.clickStart(); // "&Raten" on untouched dials: the duplicate-digit box
     QString box;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -166,14 +153,14 @@ TEST_F(Wayland, TheBoxStaysAboveTheClickedMainWindowAndClosesWithReturn) {
     }
     ASSERT_GT(boxArea.size(), 5000) << "the box is not to be seen";
 
-    click(60, 120); // the hostess
+    program.clickAt(controls::Hostess);
     QThread::msleep(500);
     EXPECT_GT(Changed(grab(), before, boxArea), 0.9) << "the box went away or under";
 
     Xdotool({"key", "Return"});
     EXPECT_TRUE(WaitFor([&] { return Changed(grab(), before, boxArea) < 0.05; }, 3000))
         << "Return did not close the box";
-    clickDial(0);
+    program.clickDial(0);
     EXPECT_TRUE(
         program.waitForState([](const game::GameState& s) { return s.DialDigit1 == 1; }, 3000));
 }
@@ -190,7 +177,7 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
                  QString::number(origin.x() + maximise.x()),
                  QString::number(origin.y() + maximise.y())});
         QThread::msleep(200);
-        click(maximise.x(), maximise.y());
+        program.clickAt(maximise);
         WaitFor([&] { return log().contains(QLatin1String(".set_maximized()")); }, 1000);
     }
     ASSERT_TRUE(log().contains(QLatin1String(".set_maximized()")))
@@ -200,34 +187,17 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     ASSERT_TRUE(yellow);
     EXPECT_EQ(yellow->size(), Client - QSize(0, 19));
 
-    clickStart();
-    ASSERT_TRUE(
-        program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000));
-    const auto s = program.state();
-    ASSERT_TRUE(s);
-    const int digits[] = {s->SecretDigit1, s->SecretDigit2, s->SecretDigit3};
-    for (int i = 0; i < 3; ++i) {
-        for (int n = 0; n < digits[i]; ++n) {
-            clickDial(i);
-            QThread::msleep(30);
-        }
-    }
-    ASSERT_TRUE(program.waitForState(
-        [&](const game::GameState& g) {
-            return g.DialDigit1 == digits[0] && g.DialDigit2 == digits[1] &&
-                   g.DialDigit3 == digits[2];
-        },
-        5000));
-    QThread::msleep(1200); // the last laser pause
-    clickStart();
+    ASSERT_TRUE(program.startGame(0));
+    ASSERT_TRUE(program.setDialsToTheSecret());
+    program.clickStart();
     ASSERT_TRUE(program.waitForState(
         [](const game::GameState& g) {
             return g.AttemptNo == 2 && g.GuessNumber == g.SecretNumber;
         },
         3000))
         << "the guess was not scored";
-    QThread::msleep(5600);     // the win's pause, then the new-game prompt
-    click(336 + 37, 216 + 12); // "&Exit"
+    QThread::msleep(5600); // the win's pause, then the new-game prompt
+    program.clickExit();
     ASSERT_TRUE(program.process().waitForFinished(8000)) << "the exit button did not end it";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     const QString err = log();

@@ -6,6 +6,7 @@
 // read from outside through the properties the window manager reads: titles, the icon text,
 // the boxes' owner, modality and stacking, where the frames sit, maximising, and a
 // termination signal while a box is open.
+#include "support/qt_print.h"
 #include "support/real_program.h"
 #include "support/wait_for.h"
 #include "support/window_close.h"
@@ -21,11 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-// Sizes in failure messages as sizes, not bytes.
-inline void PrintTo(const QSize& size, std::ostream* os) {
-    *os << size.width() << "x" << size.height();
-}
 
 namespace {
 
@@ -162,10 +158,7 @@ class Desktop : public ::testing::Test {
 
     // Starts a game and presses "&Raten" on the untouched dials: the duplicate-digit box.
     unsigned long openDuplicateBox() {
-        program.clickStart();
-        EXPECT_TRUE(
-            program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000));
-        QThread::msleep(100);
+        EXPECT_TRUE(program.startGame());
         program.clickStart();
         return findWindow(QStringLiteral("Information"));
     }
@@ -195,7 +188,7 @@ TEST_F(Desktop, TheMainWindowIsTitledCentredByItsFrameAndStaysUnmaximised) {
     const QString allowed = Property(main, "_NET_WM_ALLOWED_ACTIONS");
     std::cout << "[" << wm << "] allowed actions: " << allowed.toStdString() << std::endl;
     const QSize size = ClientGeometry(main).size();
-    EXPECT_EQ(size, QSize(435, 273));
+    EXPECT_EQ(size, controls::Client);
     RequestMaximise(main);
     QThread::msleep(800);
     EXPECT_EQ(ClientGeometry(main).size(), size);
@@ -216,7 +209,7 @@ TEST_F(Desktop, TheBoxStaysAboveTheClickedMainWindowAndClosesWithReturn) {
     QThread::msleep(200);
     expectCentredOnScreen(FrameGeometry(box), "box");
 
-    program.clickAt(60, 120); // the hostess, beside the box
+    program.clickAt(controls::Hostess); // beside the box
     QThread::msleep(400);
     const auto stack = Stacking();
     ASSERT_TRUE(stack.contains(box) && stack.contains(main));
@@ -249,7 +242,7 @@ TEST_F(Desktop, TheErrorBoxIsTitledWithTheApplicationTitleAndCentred) {
 TEST_F(Desktop, TheHelpWindowBelongsToTheMainWindowAndOpensBesideIt) {
     launch();
     ASSERT_FALSE(HasFatalFailure());
-    program.clickAt(240 + 37, 216 + 12);
+    program.clickHelp();
     const QString title = QStringLiteral("Krimpo-Hilfe – ") + HelpTopicTitle(program.folder());
     const unsigned long help = findWindow(title, 4000);
     ASSERT_NE(help, 0u) << "no window titled " << title.toStdString();
@@ -288,7 +281,7 @@ TEST_F(Desktop, TheHelpWindowsLegacyTitleIsRightWithoutALocale) {
     program.process().setProcessEnvironment(env);
     launch();
     ASSERT_FALSE(HasFatalFailure());
-    program.clickAt(240 + 37, 216 + 12);
+    program.clickHelp();
     const QString title = QStringLiteral("Krimpo-Hilfe – ") + HelpTopicTitle(program.folder());
     EXPECT_NE(findWindow(title, 4000), 0u) << "no window whose WM_NAME is " << title.toStdString();
 }
@@ -318,10 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Each, TerminationSignal, testing::Values(SIGTERM, SIGHU
 TEST_F(Desktop, SigtermBeforeTheBoxOpensEndsAfterTheClickPause) {
     launch();
     ASSERT_FALSE(HasFatalFailure());
-    program.clickStart();
-    ASSERT_TRUE(
-        program.waitForState([](const game::GameState& s) { return s.AttemptNo == 1; }, 8000));
-    QThread::msleep(100);
+    ASSERT_TRUE(program.startGame());
     QElapsedTimer clock;
     clock.start();
     program.clickStart();

@@ -6,6 +6,8 @@
 // DESTDIR, the desktop entry and the metainfo through the freedesktop and AppStream
 // validators, every run-time file and icon in its place, and the krimpo command starting the
 // program in the data folder. debian/ makes the package from the same install.
+#include "support/qt_print.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,11 +20,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-// Readable QStrings in test failures.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

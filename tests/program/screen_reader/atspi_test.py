@@ -20,19 +20,13 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from checks import check, ends_with_code_zero, outcome
+
 GREETING = "Okay - ich habe mir eine Zahl ausgedacht - nun rate mal schön ..."
 DUPLICATES = "Oh - vergaß ich zu erwähnen,\ndas meine ausgedachte Zahl\nkeine gleichen Ziffern hat ?"
 
-failures = []
 events = []  # (type, role, name, value) of each change as the bus delivered it
 names_sent = []  # (role, the new name the event carried) of each change of name
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def pump(seconds):
@@ -127,8 +121,7 @@ def main():
             proc.kill()
             proc.wait()
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return outcome()
 
 
 def run(proc):
@@ -204,11 +197,7 @@ def run(proc):
     pump(0.6)
 
     do(buttons["Exit"], "Press")
-    try:
-        code = proc.wait(10)
-    except subprocess.TimeoutExpired:
-        code = None
-    check(code == 0, f"Exit ends the program with code 0 ({code})")
+    ends_with_code_zero(proc, "Exit")
 
 
 if __name__ == "__main__":

@@ -23,21 +23,15 @@ import tempfile
 import threading
 import time
 
+import checks
+from checks import check, ends_with_code_zero, outcome
+
 GREETING = "Okay - ich habe mir eine Zahl ausgedacht - nun rate mal schön ..."
 END_LINE = "Neues Spiel - Neues Glück ?"
 DUPLICATES = ["Oh - vergaß ich zu erwähnen,", "das meine ausgedachte Zahl",
               "keine gleichen Ziffern hat ?"]
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'established'", re.S)
 STATUS = re.compile(r"Versuch Nr\.(\d+)  -> ((?:Fermi |Pico )+|KRIMPO !) \( ((?:\d+ -)*) \)")
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 class Speech:
@@ -229,12 +223,11 @@ def main():
         log.close()
         spoken = Speech(os.path.join(root, "orca-debug.log")).lines()
         print("Orca spoke:\n" + "\n".join("  " + line.replace("\n", " | ") for line in spoken))
-        if failures:
+        if checks.failures:
             print(f"kept for a look: {root}")
         else:
             shutil.rmtree(root, ignore_errors=True)
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return outcome()
 
 
 def press_until(speech, name, predicate):
@@ -317,11 +310,7 @@ def run(speech, game, session):
               "Orca was never handed an object to speak where a text belongs")
 
     key("e")  # the exit button's access key
-    try:
-        code = game.wait(10)
-    except subprocess.TimeoutExpired:
-        code = None
-    check(code == 0, f"E ends the program with code 0 ({code})")
+    ends_with_code_zero(game, "E")
 
 
 if __name__ == "__main__":

@@ -17,4 +17,6 @@ skip() {
 "$py" -c 'import pyatspi' 2>/dev/null || skip pyatspi python3-pyatspi
 command -v dbus-run-session >/dev/null 2>&1 || skip dbus-run-session dbus-daemon
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip at-spi-bus-launcher at-spi2-core
+# The tests import their shared checks from here; the source tree is not theirs to write to.
+export PYTHONDONTWRITEBYTECODE=1
 exec "$here/../run_under_xvfb.sh" dbus-run-session -- "$py" "$here/atspi_test.py" "$@"

@@ -25,5 +25,7 @@ case $session in
 x11) command -v openbox >/dev/null 2>&1 || skip openbox openbox ;;
 wayland) command -v mutter >/dev/null 2>&1 || skip mutter mutter ;;
 esac
+# The tests import their shared checks from here; the source tree is not theirs to write to.
+export PYTHONDONTWRITEBYTECODE=1
 exec "$here/../run_under_xvfb.sh" dbus-run-session -- /usr/bin/python3 "$here/orca_test.py" \
     "$@" "$session"
