@@ -141,11 +141,11 @@ class X {
     // Presses and releases a button at a point of the window, as a user would; returns the
     // time the press was sent. The pointer gets there first and rests a moment, as a
     // hand's would, so hover effects of what it left are not counted against the press.
-    Clock::time_point press(xcb_window_t win, QPoint at, std::chrono::milliseconds rest = 0ms) {
+    Clock::time_point press(xcb_window_t win, QPoint where, std::chrono::milliseconds rest = 0ms) {
         auto* t = xcb_translate_coordinates_reply(
             c_,
-            xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(at.x()),
-                                      static_cast<int16_t>(at.y())),
+            xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(where.x()),
+                                      static_cast<int16_t>(where.y())),
             nullptr);
         const int16_t rx = t != nullptr ? t->dst_x : 0;
         const int16_t ry = t != nullptr ? t->dst_y : 0;
