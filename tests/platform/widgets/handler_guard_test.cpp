@@ -6,7 +6,9 @@
 #include "platform/handler_guard.h"
 #include "platform/toolkit_error.h"
 
-#include <QTest>
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
@@ -15,9 +17,6 @@ using platform::Dialogs;
 using platform::HandlerGuard;
 using platform::LoopState;
 using platform::ToolkitError;
-
-using Thrower = std::function<void()>;
-Q_DECLARE_METATYPE(Thrower)
 
 namespace {
 
@@ -46,48 +45,41 @@ struct Fixture {
     HandlerGuard guard{state, dialogs};
 };
 
-} // namespace
-
-class HandlerGuardTest : public QObject {
-    Q_OBJECT
-
-  private slots:
-    void reportsWithFullStop_data();
-    void reportsWithFullStop();
-    void handlerEndsAtTheThrowKeepingEarlierSteps();
-    void nestedFailureEndsOnlyTheInnerHandler();
-    void countsAsRunningUntilTheBoxIsClosed();
-    void failingBoxDoesNotEscape();
+struct Report {
+    const char* name;
+    std::function<void()> handler;
+    QStringList boxes;
 };
 
-void HandlerGuardTest::reportsWithFullStop_data() {
-    QTest::addColumn<Thrower>("handler");
-    QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("returns") << Thrower([] {}) << QStringList{};
-    QTest::newRow("missing picture")
-        << Thrower([] { throw ToolkitError("Kann Datei x.bmp nicht öffnen"); })
-        << QStringList{"Kann Datei x.bmp nicht öffnen."};
-    QTest::newRow("ends in a blank") << Thrower([] { throw ToolkitError("Stream-Read-Fehler "); })
-                                     << QStringList{"Stream-Read-Fehler ."};
-    QTest::newRow("ends in a full stop")
-        << Thrower([] { throw ToolkitError("Schon zu Ende."); }) << QStringList{"Schon zu Ende.."};
-    QTest::newRow("standard exception")
-        << Thrower([] { throw std::out_of_range("Index außerhalb"); })
-        << QStringList{"Index außerhalb."};
-    QTest::newRow("not an exception")
-        << Thrower([] { throw 42; }) << QStringList{"Unbekannter Fehler."};
+void PrintTo(const Report& r, std::ostream* os) {
+    *os << r.name;
 }
 
-void HandlerGuardTest::reportsWithFullStop() {
-    QFETCH(Thrower, handler);
-    QFETCH(QStringList, boxes);
+class ReportsWithFullStop : public testing::TestWithParam<Report> {};
+
+TEST_P(ReportsWithFullStop, TheBoxSaysWhatEscaped) {
     Fixture f;
-    f.guard.run(handler);
-    QCOMPARE(f.dialogs.boxes, boxes);
-    QCOMPARE(f.state.handlerDepth(), 0);
+    f.guard.run(GetParam().handler);
+    ASSERT_EQ(f.dialogs.boxes, GetParam().boxes);
+    ASSERT_EQ(f.state.handlerDepth(), 0);
 }
 
-void HandlerGuardTest::handlerEndsAtTheThrowKeepingEarlierSteps() {
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ReportsWithFullStop,
+    testing::Values(Report{"Returns", [] {}, QStringList{}},
+                    Report{"MissingPicture",
+                           [] { throw ToolkitError("Kann Datei x.bmp nicht öffnen"); },
+                           QStringList{"Kann Datei x.bmp nicht öffnen."}},
+                    Report{"EndsInABlank", [] { throw ToolkitError("Stream-Read-Fehler "); },
+                           QStringList{"Stream-Read-Fehler ."}},
+                    Report{"EndsInAFullStop", [] { throw ToolkitError("Schon zu Ende."); },
+                           QStringList{"Schon zu Ende.."}},
+                    Report{"StandardException", [] { throw std::out_of_range("Index außerhalb"); },
+                           QStringList{"Index außerhalb."}},
+                    Report{"NotAnException", [] { throw 42; }, QStringList{"Unbekannter Fehler."}}),
+    [](const testing::TestParamInfo<Report>& info) { return std::string(info.param.name); });
+
+TEST(HandlerGuard, HandlerEndsAtTheThrowKeepingEarlierSteps) {
     Fixture f;
     QStringList steps;
     f.guard.run([&] {
@@ -95,16 +87,16 @@ void HandlerGuardTest::handlerEndsAtTheThrowKeepingEarlierSteps() {
         throw ToolkitError("Bitmap ist ungültig");
         steps << "after the load"; // NOLINT: unreachable on purpose
     });
-    QCOMPARE(steps, QStringList{"caption set"});
-    QCOMPARE(f.dialogs.boxes, QStringList{"Bitmap ist ungültig."});
+    ASSERT_EQ(steps, QStringList{"caption set"});
+    ASSERT_EQ(f.dialogs.boxes, QStringList{"Bitmap ist ungültig."});
 
     // The next handler runs normally.
     f.guard.run([&] { steps << "next handler"; });
-    QCOMPARE(steps, (QStringList{"caption set", "next handler"}));
-    QCOMPARE(f.dialogs.boxes.size(), 1);
+    ASSERT_EQ(steps, (QStringList{"caption set", "next handler"}));
+    ASSERT_EQ(f.dialogs.boxes.size(), 1);
 }
 
-void HandlerGuardTest::nestedFailureEndsOnlyTheInnerHandler() {
+TEST(HandlerGuard, NestedFailureEndsOnlyTheInnerHandler) {
     Fixture f;
     QStringList journal;
     f.dialogs.journal = &journal;
@@ -117,14 +109,14 @@ void HandlerGuardTest::nestedFailureEndsOnlyTheInnerHandler() {
         });
         journal << QString("outer goes on at depth %1").arg(f.state.handlerDepth());
     });
-    QCOMPARE(journal,
-             (QStringList{"outer begins", "inner begins at depth 2",
-                          "box: Kann Datei N3.bmp nicht öffnen.", "outer goes on at depth 1"}));
-    QCOMPARE(f.dialogs.boxes.size(), 1);
-    QCOMPARE(f.state.handlerDepth(), 0);
+    ASSERT_EQ(journal,
+              (QStringList{"outer begins", "inner begins at depth 2",
+                           "box: Kann Datei N3.bmp nicht öffnen.", "outer goes on at depth 1"}));
+    ASSERT_EQ(f.dialogs.boxes.size(), 1);
+    ASSERT_EQ(f.state.handlerDepth(), 0);
 }
 
-void HandlerGuardTest::countsAsRunningUntilTheBoxIsClosed() {
+TEST(HandlerGuard, CountsAsRunningUntilTheBoxIsClosed) {
     Fixture f;
     int quitsWhileOpen = -1;
     f.dialogs.whileOpen = [&] {
@@ -132,11 +124,11 @@ void HandlerGuardTest::countsAsRunningUntilTheBoxIsClosed() {
         quitsWhileOpen = f.quits;
     };
     f.guard.run([] { throw ToolkitError("Bitmap ist ungültig"); });
-    QCOMPARE(quitsWhileOpen, 0);
-    QCOMPARE(f.quits, 1);
+    ASSERT_EQ(quitsWhileOpen, 0);
+    ASSERT_EQ(f.quits, 1);
 }
 
-void HandlerGuardTest::failingBoxDoesNotEscape() {
+TEST(HandlerGuard, FailingBoxDoesNotEscape) {
     Fixture f;
     f.dialogs.whileOpen = [] { throw std::bad_alloc(); };
     bool escaped = false;
@@ -145,10 +137,9 @@ void HandlerGuardTest::failingBoxDoesNotEscape() {
     } catch (...) {
         escaped = true;
     }
-    QVERIFY(!escaped);
-    QCOMPARE(f.dialogs.boxes.size(), 1);
-    QCOMPARE(f.state.handlerDepth(), 0);
+    ASSERT_FALSE(escaped);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1);
+    ASSERT_EQ(f.state.handlerDepth(), 0);
 }
 
-QTEST_GUILESS_MAIN(HandlerGuardTest)
-#include "handler_guard_test.moc"
+} // namespace
