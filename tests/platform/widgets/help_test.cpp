@@ -5,15 +5,18 @@
 // The help file format and the help viewer window.
 #include "platform/help_file.h"
 #include "platform/help_viewer.h"
+#include "support/qt_print.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextList>
+
+#include <gtest/gtest.h>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -48,41 +51,23 @@ const char* const GameHelp = "Hilfe zu Krimpo\n"
                              "- Fermi: richtige Ziffer am richtigen Platz\n"
                              "- Pico: richtige Ziffer am falschen Platz\n";
 
-} // namespace
-
-class HelpTest : public QObject {
-    Q_OBJECT
-
-  private slots:
-    void init() {
-        QVERIFY(dir_.isValid());
+class Help : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
         previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
         // Whatever a case before left under the name: a file, a link, a FIFO or a folder.
         QFile::remove("game.HLP");
         QFile::remove("other");
         QDir().rmdir("game.HLP");
     }
-    void cleanup() { QDir::setCurrent(previousDir_); }
+    void TearDown() override { QDir::setCurrent(previousDir_); }
 
-    void findsTopic_data();
-    void findsTopic();
-    void rendersEscapedHtml();
-
-    void opensTopicOwnedByTheWindow();
-    void raisesTheSameWindowAndReadsAfresh();
-    void reportsMissingFileAndTopic();
-    void reportsFilesItCannotShow_data();
-    void reportsFilesItCannotShow();
-    void unreadableFileCannotBeRead();
-    void closesWithItsOwner();
-    void ignoresOtherCommands();
-
-  private:
     void write(const QByteArray& content) {
         QFile file("game.HLP");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(content), content.size());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
     }
     static QString shownText(const HelpViewer& viewer) {
         return viewer.window()->findChild<QTextBrowser*>()->toPlainText();
@@ -92,78 +77,84 @@ class HelpTest : public QObject {
     QString previousDir_;
 };
 
-void HelpTest::findsTopic_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("outline");
+struct Topic {
+    const char* name;
+    QString file;
+    int number;
+    QString title;
+    QString outline;
+};
 
-    QTest::newRow("paragraphs") << "=== 1 Regeln\neins\nzwei\n\n\ndrei\n"
-                                << 1 << "Regeln"
-                                << "P:eins zwei | P:drei";
-    QTest::newRow("text before the first header") << "Vorspann\n=== 0 Null\nx" << 0 << "Null"
-                                                  << "P:x";
-    QTest::newRow("preamble is no topic") << "Vorspann\n=== 1 Eins\nx" << 0 << NoTopic << "";
-    QTest::newRow("bullets") << "=== 2 T\nVorab\n- eins\n- zwei\n  weiter\n\nSchluss" << 2 << "T"
-                             << "P:Vorab | B:eins | B:zwei weiter | P:Schluss";
-    QTest::newRow("ends at the next header") << "=== 1 A\na\n=== 2 B\nb" << 1 << "A"
-                                             << "P:a";
-    QTest::newRow("a later topic") << "=== 1 A\na\n=== 2 B\nb" << 2 << "B"
-                                   << "P:b";
-    QTest::newRow("missing") << "=== 1 A\na\n=== 2 B\nb" << 3 << NoTopic << "";
-    QTest::newRow("first of two with one number") << "=== 1 A\na\n=== 1 B\nb" << 1 << "A"
-                                                  << "P:a";
-    QTest::newRow("CRLF") << "=== 1 A \r\nx\r\ny\r\n"
-                          << 1 << "A"
-                          << "P:x y";
-    QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "=== 1 A\nx" << 1 << "A"
-                                     << "P:x";
-    QTest::newRow("leading zeros") << "=== 007 Agent\nx" << 7 << "Agent"
-                                   << "P:x";
-    QTest::newRow("no title") << "=== 4\nx" << 4 << ""
-                              << "P:x";
-    QTest::newRow("empty body") << "=== 4 Leer\n\n=== 5 X" << 4 << "Leer"
-                                << "";
-    QTest::newRow("not headers") << "=== 1 A\n==== 2 B\n=== zwei C\n===3 D\n === 4 E" << 1 << "A"
-                                 << "P:==== 2 B === zwei C ===3 D === 4 E";
-    QTest::newRow("too large a number still ends the topic")
-        << "=== 1 A\na\n=== 99999999999 X\nb" << 1 << "A"
-        << "P:a";
-    QTest::newRow("dash without blank is text") << "=== 1 A\n-x\n- y" << 1 << "A"
-                                                << "P:-x | B:y";
-    QTest::newRow("markup kept as text") << "=== 1 <i>A</i>\n<b>x</b> & y" << 1 << "<i>A</i>"
-                                         << "P:<b>x</b> & y";
+void PrintTo(const Topic& t, std::ostream* os) {
+    *os << t.name;
 }
 
-void HelpTest::findsTopic() {
-    QFETCH(QString, file);
-    QFETCH(int, number);
-    QFETCH(QString, title);
-    QFETCH(QString, outline);
+class FindsTopic : public testing::TestWithParam<Topic> {};
+
+TEST_P(FindsTopic, ItsTitleAndBlocks) {
+    const auto& [name, file, number, title, outline] = GetParam();
     const auto topic = FindHelpTopic(file, number);
     if (title == NoTopic) {
-        QVERIFY(!topic);
+        ASSERT_FALSE(topic);
         return;
     }
-    QVERIFY(topic);
-    QCOMPARE(topic->number, number);
-    QCOMPARE(topic->title, title);
-    QCOMPARE(Outline(*topic), outline);
+    ASSERT_TRUE(topic);
+    ASSERT_EQ(topic->number, number);
+    ASSERT_EQ(topic->title, title);
+    ASSERT_EQ(Outline(*topic), outline);
 }
 
-void HelpTest::rendersEscapedHtml() {
+INSTANTIATE_TEST_SUITE_P(
+    Files, FindsTopic,
+    testing::Values(
+        Topic{"Paragraphs", QStringLiteral("=== 1 Regeln\neins\nzwei\n\n\ndrei\n"), 1,
+              QStringLiteral("Regeln"), QStringLiteral("P:eins zwei | P:drei")},
+        Topic{"TextBeforeTheFirstHeader", QStringLiteral("Vorspann\n=== 0 Null\nx"), 0,
+              QStringLiteral("Null"), QStringLiteral("P:x")},
+        Topic{"PreambleIsNoTopic", QStringLiteral("Vorspann\n=== 1 Eins\nx"), 0, NoTopic,
+              QStringLiteral("")},
+        Topic{"Bullets", QStringLiteral("=== 2 T\nVorab\n- eins\n- zwei\n  weiter\n\nSchluss"), 2,
+              QStringLiteral("T"), QStringLiteral("P:Vorab | B:eins | B:zwei weiter | P:Schluss")},
+        Topic{"EndsAtTheNextHeader", QStringLiteral("=== 1 A\na\n=== 2 B\nb"), 1,
+              QStringLiteral("A"), QStringLiteral("P:a")},
+        Topic{"ALaterTopic", QStringLiteral("=== 1 A\na\n=== 2 B\nb"), 2, QStringLiteral("B"),
+              QStringLiteral("P:b")},
+        Topic{"Missing", QStringLiteral("=== 1 A\na\n=== 2 B\nb"), 3, NoTopic, QStringLiteral("")},
+        Topic{"FirstOfTwoWithOneNumber", QStringLiteral("=== 1 A\na\n=== 1 B\nb"), 1,
+              QStringLiteral("A"), QStringLiteral("P:a")},
+        Topic{"CRLF", QStringLiteral("=== 1 A \r\nx\r\ny\r\n"), 1, QStringLiteral("A"),
+              QStringLiteral("P:x y")},
+        Topic{"ByteOrderMark", QString(QChar(0xFEFF)) + "=== 1 A\nx", 1, QStringLiteral("A"),
+              QStringLiteral("P:x")},
+        Topic{"LeadingZeros", QStringLiteral("=== 007 Agent\nx"), 7, QStringLiteral("Agent"),
+              QStringLiteral("P:x")},
+        Topic{"NoTitle", QStringLiteral("=== 4\nx"), 4, QStringLiteral(""), QStringLiteral("P:x")},
+        Topic{"EmptyBody", QStringLiteral("=== 4 Leer\n\n=== 5 X"), 4, QStringLiteral("Leer"),
+              QStringLiteral("")},
+        Topic{"NotHeaders", QStringLiteral("=== 1 A\n==== 2 B\n=== zwei C\n===3 D\n === 4 E"), 1,
+              QStringLiteral("A"), QStringLiteral("P:==== 2 B === zwei C ===3 D === 4 E")},
+        Topic{"TooLargeANumberStillEndsTheTopic",
+              QStringLiteral("=== 1 A\na\n=== 99999999999 X\nb"), 1, QStringLiteral("A"),
+              QStringLiteral("P:a")},
+        Topic{"DashWithoutBlankIsText", QStringLiteral("=== 1 A\n-x\n- y"), 1, QStringLiteral("A"),
+              QStringLiteral("P:-x | B:y")},
+        Topic{"MarkupKeptAsText", QStringLiteral("=== 1 <i>A</i>\n<b>x</b> & y"), 1,
+              QStringLiteral("<i>A</i>"), QStringLiteral("P:<b>x</b> & y")}),
+    [](const testing::TestParamInfo<Topic>& info) { return std::string(info.param.name); });
+
+TEST(HelpTopic, RendersEscapedHtml) {
     const auto topic = FindHelpTopic("=== 1 Tipps & <Tricks>\n"
                                      "<b>fett</b> <script>x</script>\n"
                                      "- eins\n- zwei &amp; drei\n"
                                      "\nSchluss",
                                      1);
-    QVERIFY(topic);
+    ASSERT_TRUE(topic);
     QTextDocument document;
     document.setHtml(platform::HelpTopicHtml(*topic));
     const QString plain = document.toPlainText();
-    QVERIFY2(plain.contains("Tipps & <Tricks>"), qPrintable(plain));
-    QVERIFY2(plain.contains("<b>fett</b> <script>x</script>"), qPrintable(plain));
-    QVERIFY2(plain.contains("zwei &amp; drei"), qPrintable(plain));
+    ASSERT_TRUE(plain.contains("Tipps & <Tricks>")) << plain.toStdString();
+    ASSERT_TRUE(plain.contains("<b>fett</b> <script>x</script>")) << plain.toStdString();
+    ASSERT_TRUE(plain.contains("zwei &amp; drei")) << plain.toStdString();
 
     // Both items in one list, and the closing paragraph outside it.
     QList<QTextList*> lists;
@@ -172,14 +163,14 @@ void HelpTest::rendersEscapedHtml() {
             lists << block.textList();
         }
         if (block.text() == "Schluss") {
-            QVERIFY(block.textList() == nullptr);
+            ASSERT_TRUE(block.textList() == nullptr);
         }
     }
-    QCOMPARE(lists.size(), 1);
-    QCOMPARE(lists.front()->count(), 2);
+    ASSERT_EQ(lists.size(), 1);
+    ASSERT_EQ(lists.front()->count(), 2);
 }
 
-void HelpTest::opensTopicOwnedByTheWindow() {
+TEST_F(Help, OpensTopicOwnedByTheWindow) {
     write(GameHelp);
     QWidget owner;
     owner.show();
@@ -187,19 +178,19 @@ void HelpTest::opensTopicOwnedByTheWindow() {
     viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
 
     QWidget* window = viewer.window();
-    QVERIFY(window);
-    QVERIFY(window->isWindow());
-    QVERIFY(window->isVisible());
-    QCOMPARE(window->parentWidget(), &owner);
-    QCOMPARE(window->windowModality(), Qt::NonModal);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Krimpo-Hilfe – Spielregeln"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isWindow());
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_EQ(window->parentWidget(), &owner);
+    ASSERT_EQ(window->windowModality(), Qt::NonModal);
+    ASSERT_EQ(window->windowTitle(), QStringLiteral("Krimpo-Hilfe – Spielregeln"));
     const QString text = shownText(viewer);
-    QVERIFY2(text.contains("Der Computer denkt sich eine Zahl aus."), qPrintable(text));
-    QVERIFY(text.contains("Pico: richtige Ziffer am falschen Platz"));
-    QVERIFY(!text.contains("Siehe Thema 1."));
+    ASSERT_TRUE(text.contains("Der Computer denkt sich eine Zahl aus.")) << text.toStdString();
+    ASSERT_TRUE(text.contains("Pico: richtige Ziffer am falschen Platz"));
+    ASSERT_FALSE(text.contains("Siehe Thema 1."));
 }
 
-void HelpTest::raisesTheSameWindowAndReadsAfresh() {
+TEST_F(Help, RaisesTheSameWindowAndReadsAfresh) {
     write(GameHelp);
     QWidget owner;
     owner.show();
@@ -207,74 +198,63 @@ void HelpTest::raisesTheSameWindowAndReadsAfresh() {
     viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
     QWidget* first = viewer.window();
     first->close();
-    QVERIFY(!first->isVisible());
+    ASSERT_FALSE(first->isVisible());
 
     write("=== 1 Neu\nGeänderter Text.\n");
     viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
-    QCOMPARE(viewer.window(), first);
-    QVERIFY(first->isVisible());
-    QCOMPARE(first->windowTitle(), QStringLiteral("Krimpo-Hilfe – Neu"));
-    QCOMPARE(shownText(viewer), QStringLiteral("Neu\nGeänderter Text."));
-    QCOMPARE(owner.findChildren<QTextBrowser*>().size(), 1);
+    ASSERT_EQ(viewer.window(), first);
+    ASSERT_TRUE(first->isVisible());
+    ASSERT_EQ(first->windowTitle(), QStringLiteral("Krimpo-Hilfe – Neu"));
+    ASSERT_EQ(shownText(viewer), QStringLiteral("Neu\nGeänderter Text."));
+    ASSERT_EQ(owner.findChildren<QTextBrowser*>().size(), 1);
 }
 
-void HelpTest::reportsMissingFileAndTopic() {
+TEST_F(Help, ReportsMissingFileAndTopic) {
     QWidget owner;
     HelpViewer viewer;
     viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
-    QCOMPARE(shownText(viewer), QStringLiteral("Die Hilfedatei „game.HLP“ wurde nicht gefunden."));
+    ASSERT_EQ(shownText(viewer), QStringLiteral("Die Hilfedatei „game.HLP“ wurde nicht gefunden."));
 
     write(GameHelp);
     viewer.help(&owner, "game.HLP", platform::HelpContext, 5);
-    QCOMPARE(shownText(viewer), QStringLiteral("Das Thema 5 gibt es in „game.HLP“ nicht."));
-    QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe"));
+    ASSERT_EQ(shownText(viewer), QStringLiteral("Das Thema 5 gibt es in „game.HLP“ nicht."));
+    ASSERT_EQ(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe"));
 
     // Topic 0 exists too.
     viewer.help(&owner, "game.HLP", platform::HelpContext, 0);
-    QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe – Inhalt"));
+    ASSERT_EQ(viewer.window()->windowTitle(), QStringLiteral("Krimpo-Hilfe – Inhalt"));
 }
 
-void HelpTest::reportsFilesItCannotShow_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("shown"); // the text the viewer shows, or its beginning
-    const QString cannotRead =
-        QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden.");
-    const QString tooLarge =
-        QStringLiteral("Die Hilfedatei „game.HLP“ ist zu groß, um sie anzuzeigen.");
-    QTest::newRow("directory") << "directory" << cannotRead;
-    QTest::newRow("FIFO") << "fifo" << cannotRead;
-    QTest::newRow("symlink loop") << "loop" << cannotRead;
-    QTest::newRow("symlink to /dev/zero") << "zero" << cannotRead;
-    QTest::newRow("dangling symlink") << "dangling"
-                                      << "Die Hilfedatei „game.HLP“ wurde nicht gefunden.";
-    QTest::newRow("300 MB, one line") << "huge" << tooLarge;
-    QTest::newRow("a line over 16 KB") << "long line" << tooLarge;
-    QTest::newRow("a line of 16 KB") << "longest line"
-                                     << "Spielregeln";
-    QTest::newRow("60 KB of short lines") << "largest"
-                                          << "Spielregeln";
-    QTest::newRow("65 KB of short lines") << "too large" << tooLarge;
+struct Unshowable {
+    const char* name;
+    QString kind;
+    QString shown; // the text the viewer shows, or its beginning
+};
+
+void PrintTo(const Unshowable& u, std::ostream* os) {
+    *os << u.name;
 }
 
-void HelpTest::reportsFilesItCannotShow() {
-    QFETCH(QString, kind);
-    QFETCH(QString, shown);
+class ReportsFilesItCannotShow : public Help, public testing::WithParamInterface<Unshowable> {};
+
+TEST_P(ReportsFilesItCannotShow, AsTheViewersText) {
+    const auto& [name, kind, shown] = GetParam();
     const QByteArray header = "=== 1 Spielregeln\n";
     if (kind == "directory") {
-        QVERIFY(QDir().mkdir("game.HLP"));
+        ASSERT_TRUE(QDir().mkdir("game.HLP"));
     } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo("game.HLP", 0644), 0);
+        ASSERT_EQ(::mkfifo("game.HLP", 0644), 0);
     } else if (kind == "loop") {
-        QCOMPARE(::symlink("other", "game.HLP"), 0);
-        QCOMPARE(::symlink("game.HLP", "other"), 0);
+        ASSERT_EQ(::symlink("other", "game.HLP"), 0);
+        ASSERT_EQ(::symlink("game.HLP", "other"), 0);
     } else if (kind == "zero") {
-        QCOMPARE(::symlink("/dev/zero", "game.HLP"), 0);
+        ASSERT_EQ(::symlink("/dev/zero", "game.HLP"), 0);
     } else if (kind == "dangling") {
-        QCOMPARE(::symlink("nowhere", "game.HLP"), 0);
+        ASSERT_EQ(::symlink("nowhere", "game.HLP"), 0);
     } else if (kind == "huge") {
         write(header);
         QFile file("game.HLP");
-        QVERIFY(file.resize(300 << 20)); // sparse: one line of 300 MB of zero bytes
+        ASSERT_TRUE(file.resize(300 << 20)); // sparse: one line of 300 MB of zero bytes
     } else if (kind == "long line") {
         write(header + QByteArray(16 * 1024 + 1, 'a') + "\n");
     } else if (kind == "longest line") {
@@ -293,35 +273,56 @@ void HelpTest::reportsFilesItCannotShow() {
     viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
     const qint64 ms = took.elapsed();
     qInfo("%s: %lld ms", qPrintable(kind), ms);
-    QVERIFY(viewer.window());
+    ASSERT_TRUE(viewer.window());
     if (shown.startsWith("Die Hilfedatei")) {
-        QCOMPARE(shownText(viewer), shown);
-        QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+        ASSERT_EQ(shownText(viewer), shown);
+        ASSERT_TRUE(ms < 100) << QString::number(ms).toStdString();
     } else {
-        QCOMPARE(viewer.window()->windowTitle(), "Krimpo-Hilfe – " + shown);
+        ASSERT_EQ(viewer.window()->windowTitle(), "Krimpo-Hilfe – " + shown);
     }
 }
 
-void HelpTest::unreadableFileCannotBeRead() {
+const QString CannotRead = QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden.");
+const QString TooLarge =
+    QStringLiteral("Die Hilfedatei „game.HLP“ ist zu groß, um sie anzuzeigen.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReportsFilesItCannotShow,
+    testing::Values(
+        Unshowable{"Directory", QStringLiteral("directory"), CannotRead},
+        Unshowable{"FIFO", QStringLiteral("fifo"), CannotRead},
+        Unshowable{"SymlinkLoop", QStringLiteral("loop"), CannotRead},
+        Unshowable{"SymlinkToDevZero", QStringLiteral("zero"), CannotRead},
+        Unshowable{"DanglingSymlink", QStringLiteral("dangling"),
+                   QStringLiteral("Die Hilfedatei „game.HLP“ wurde nicht gefunden.")},
+        Unshowable{"300MBOneLine", QStringLiteral("huge"), TooLarge},
+        Unshowable{"ALineOver16KB", QStringLiteral("long line"), TooLarge},
+        Unshowable{"ALineOf16KB", QStringLiteral("longest line"), QStringLiteral("Spielregeln")},
+        Unshowable{"60KBOfShortLines", QStringLiteral("largest"), QStringLiteral("Spielregeln")},
+        Unshowable{"65KBOfShortLines", QStringLiteral("too large"), TooLarge}),
+    [](const testing::TestParamInfo<Unshowable>& info) { return std::string(info.param.name); });
+
+TEST_F(Help, UnreadableFileCannotBeRead) {
     write(GameHelp);
-    QVERIFY(QFile::setPermissions("game.HLP", {}));
-    QVERIFY(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner | QFile::ReadOther |
-                                                   QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions("game.HLP", {}));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ExeOwner | QFile::ReadOther |
+                                                       QFile::ExeOther));
     const QString expected = QStringLiteral("Die Hilfedatei „game.HLP“ kann nicht gelesen werden.");
     if (::geteuid() != 0) {
         if (::access("game.HLP", R_OK) == 0) {
-            QSKIP("this user reads files of mode 000 (a capability), so none is unreadable");
+            GTEST_SKIP()
+                << "this user reads files of mode 000 (a capability), so none is unreadable";
         }
         QWidget owner;
         HelpViewer viewer;
         viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
-        QCOMPARE(shownText(viewer), expected);
+        ASSERT_EQ(shownText(viewer), expected);
         return;
     }
     // Root reads everything: the viewer in a child under a user id no one has.
     const pid_t child = ::fork();
-    QVERIFY(child >= 0);
+    ASSERT_TRUE(child >= 0);
     if (child == 0) {
         const uid_t nobody = 54321;
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
@@ -333,35 +334,34 @@ void HelpTest::unreadableFileCannotBeRead() {
         ::_exit(viewer.window() && shownText(viewer) == expected ? 0 : 12);
     }
     int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0); // 10: cannot change user, 12: another text
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0); // 10: cannot change user, 12: another text
 }
 
-void HelpTest::closesWithItsOwner() {
+TEST_F(Help, ClosesWithItsOwner) {
     write(GameHelp);
     auto* owner = new QWidget;
     owner->show();
     HelpViewer viewer;
     viewer.help(owner, "game.HLP", platform::HelpContext, 1);
-    QVERIFY(viewer.window());
+    ASSERT_TRUE(viewer.window());
     delete owner;
-    QVERIFY(!viewer.window());
+    ASSERT_FALSE(viewer.window());
 
     // A new owner gets a new window.
     QWidget second;
     viewer.help(&second, "game.HLP", platform::HelpContext, 1);
-    QVERIFY(viewer.window());
-    QCOMPARE(viewer.window()->parentWidget(), &second);
+    ASSERT_TRUE(viewer.window());
+    ASSERT_EQ(viewer.window()->parentWidget(), &second);
 }
 
-void HelpTest::ignoresOtherCommands() {
+TEST_F(Help, IgnoresOtherCommands) {
     write(GameHelp);
     QWidget owner;
     HelpViewer viewer;
     viewer.help(&owner, "game.HLP", 2, 1);
-    QVERIFY(!viewer.window());
+    ASSERT_FALSE(viewer.window());
 }
 
-QTEST_MAIN(HelpTest)
-#include "help_test.moc"
+} // namespace
