@@ -6,6 +6,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QChar>
+#include <QColor>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -32,4 +37,25 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
 
 inline void PrintTo(const QSize& size, std::ostream* os) {
     *os << size.width() << "x" << size.height();
+}
+
+inline void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
+
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.width() << "x" << r.height() << " at (" << r.x() << ", " << r.y() << ")";
+}
+
+inline void PrintTo(const QMargins& m, std::ostream* os) {
+    *os << "margins " << m.left() << " " << m.top() << " " << m.right() << " " << m.bottom();
+}
+
+inline void PrintTo(const QChar& c, std::ostream* os) {
+    *os << "'" << QString(c).toStdString() << "' (U+" << std::hex
+        << static_cast<unsigned>(c.unicode()) << std::dec << ")";
+}
+
+inline void PrintTo(const QColor& c, std::ostream* os) {
+    *os << c.name(QColor::HexArgb).toStdString();
 }

@@ -4,12 +4,15 @@
 
 // The bitmap button: glyph and caption layout, the transparent colour, the access letter.
 #include "platform/bitmap_button.h"
+#include "support/qt_print.h"
 
 #include <QAccessible>
 #include <QFile>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 using platform::BitmapButton;
 
@@ -70,95 +73,86 @@ int CountPixels(const QImage& image, QColor colour) {
 
 } // namespace
 
-class BitmapButtonTest : public QObject {
-    Q_OBJECT
-
-  private slots:
-    void registersNoShortcut();
-    void accessKey_data();
-    void accessKey();
-    void accessibleNameHasNoAmpersand();
-
-    void bottomLeftColourShowsTheFace();
-    void glyphAtMarginWithSpacing();
-    void centredBlockWithoutMargin();
-    void accessLetterIsUnderlined();
-    void disabledShowsSecondImage();
-    void disabledWithOneImageIsGreyed();
-    void defaultButtonLooksDifferent();
-    void helpKind();
-
-    void spacePressesFocusedButton();
-    void enterIsLeftToTheWindow();
-    void clickGivesFocus();
-};
-
-void BitmapButtonTest::registersNoShortcut() {
+TEST(BitmapButton, RegistersNoShortcut) {
     Scene scene;
     QSignalSpy clicked(scene.button, &BitmapButton::clicked);
     scene.button->setText("&Starten");
-    QCOMPARE(scene.button->text(), QStringLiteral("&Starten"));
-    QVERIFY(scene.button->shortcut().isEmpty());
+    ASSERT_EQ(scene.button->text(), QStringLiteral("&Starten"));
+    ASSERT_TRUE(scene.button->shortcut().isEmpty());
     // By property name, as a form sets it.
-    QVERIFY(scene.button->setProperty("text", QStringLiteral("&Raten")));
-    QCOMPARE(scene.button->text(), QStringLiteral("&Raten"));
-    QVERIFY(scene.button->shortcut().isEmpty());
+    ASSERT_TRUE(scene.button->setProperty("text", QStringLiteral("&Raten")));
+    ASSERT_EQ(scene.button->text(), QStringLiteral("&Raten"));
+    ASSERT_TRUE(scene.button->shortcut().isEmpty());
 
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene.window));
     QTest::keyClick(&scene.window, Qt::Key_R, Qt::AltModifier);
     QTest::qWait(250); // a mnemonic shortcut clicks after a 100 ms animation
-    QCOMPARE(clicked.count(), 0);
+    ASSERT_EQ(clicked.count(), 0);
 }
 
-void BitmapButtonTest::accessKey_data() {
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QChar>("key");
-    QTest::newRow("start") << "&Starten" << QChar(u'S');
-    QTest::newRow("help") << "&Hilfe" << QChar(u'H');
-    QTest::newRow("exit") << "&Ende" << QChar(u'E');
-    QTest::newRow("inside") << "Be&enden" << QChar(u'E');
-    QTest::newRow("umlaut") << "&übel" << QChar(u'Ü');
-    QTest::newRow("literal ampersand first") << "A&&B &x" << QChar(u'X');
-    QTest::newRow("only literal") << "&&Co" << QChar();
-    QTest::newRow("trailing") << "Ende&" << QChar();
-    QTest::newRow("none") << "Ende" << QChar();
+namespace {
+
+struct AccessKey {
+    const char* name;
+    QString caption;
+    QChar key;
+};
+
+void PrintTo(const AccessKey& k, std::ostream* os) {
+    *os << k.name;
 }
 
-void BitmapButtonTest::accessKey() {
-    QFETCH(QString, caption);
-    QFETCH(QChar, key);
+class AccessKeyOf : public testing::TestWithParam<AccessKey> {};
+
+TEST_P(AccessKeyOf, Caption) {
+    const auto& [name, caption, key] = GetParam();
     BitmapButton button;
     button.setText(caption);
-    QCOMPARE(button.accessKey(), key);
+    ASSERT_EQ(button.accessKey(), key);
 }
 
-void BitmapButtonTest::accessibleNameHasNoAmpersand() {
+INSTANTIATE_TEST_SUITE_P(
+    Captions, AccessKeyOf,
+    testing::Values(AccessKey{"Start", QStringLiteral("&Starten"), QChar(u'S')},
+                    AccessKey{"Help", QStringLiteral("&Hilfe"), QChar(u'H')},
+                    AccessKey{"Exit", QStringLiteral("&Ende"), QChar(u'E')},
+                    AccessKey{"Inside", QStringLiteral("Be&enden"), QChar(u'E')},
+                    AccessKey{"Umlaut", QStringLiteral("&übel"), QChar(u'Ü')},
+                    AccessKey{"LiteralAmpersandFirst", QStringLiteral("A&&B &x"), QChar(u'X')},
+                    AccessKey{"OnlyLiteral", QStringLiteral("&&Co"), QChar()},
+                    AccessKey{"Trailing", QStringLiteral("Ende&"), QChar()},
+                    AccessKey{"None", QStringLiteral("Ende"), QChar()}),
+    [](const testing::TestParamInfo<AccessKey>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(BitmapButton, AccessibleNameHasNoAmpersand) {
     BitmapButton button;
     button.setText("&Starten");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&button);
-    QVERIFY(accessible);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Starten"));
-    QCOMPARE(accessible->role(), QAccessible::Button);
+    ASSERT_TRUE(accessible);
+    ASSERT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Starten"));
+    ASSERT_EQ(accessible->role(), QAccessible::Button);
 }
 
-void BitmapButtonTest::bottomLeftColourShowsTheFace() {
+TEST(BitmapButton, BottomLeftColourShowsTheFace) {
     Scene withGlyph;
     withGlyph.button->setGlyph(Glyph({Qt::red}));
     Scene face;
     const QRect glyph = withGlyph.button->contentLayout().glyph;
-    QCOMPARE(glyph.size(), QSize(16, 16));
+    ASSERT_EQ(glyph.size(), QSize(16, 16));
 
     const QImage shot = withGlyph.grab();
     const QImage bare = face.grab();
-    QCOMPARE(CountPixels(shot, Olive), 0);
-    QCOMPARE(shot.pixel(glyph.bottomLeft()), bare.pixel(glyph.bottomLeft()));
-    QCOMPARE(shot.pixel(glyph.topRight()), bare.pixel(glyph.topRight()));
-    QCOMPARE(shot.pixelColor(glyph.center()), QColor(Qt::red));
-    QCOMPARE(shot.pixelColor(glyph.topLeft()), Marker);
+    ASSERT_EQ(CountPixels(shot, Olive), 0);
+    ASSERT_EQ(shot.pixel(glyph.bottomLeft()), bare.pixel(glyph.bottomLeft()));
+    ASSERT_EQ(shot.pixel(glyph.topRight()), bare.pixel(glyph.topRight()));
+    ASSERT_EQ(shot.pixelColor(glyph.center()), QColor(Qt::red));
+    ASSERT_EQ(shot.pixelColor(glyph.topLeft()), Marker);
 }
 
-void BitmapButtonTest::glyphAtMarginWithSpacing() {
+TEST(BitmapButton, GlyphAtMarginWithSpacing) {
     Scene scene;
     scene.button->setGlyph(Glyph({Qt::red}));
     scene.button->setText("&Starten");
@@ -166,106 +160,106 @@ void BitmapButtonTest::glyphAtMarginWithSpacing() {
     scene.button->setSpacing(5);
 
     const auto layout = scene.button->contentLayout();
-    QCOMPARE(layout.glyph, QRect(5, 5, 16, 16)); // vertically centred in 25
-    QCOMPARE(layout.caption.left(), 5 + 16 + 5);
-    QVERIFY(qAbs(layout.caption.center().y() - layout.glyph.center().y()) <= 1);
+    ASSERT_EQ(layout.glyph, QRect(5, 5, 16, 16)); // vertically centred in 25
+    ASSERT_EQ(layout.caption.left(), 5 + 16 + 5);
+    ASSERT_TRUE(qAbs(layout.caption.center().y() - layout.glyph.center().y()) <= 1);
 
     const QImage shot = scene.grab();
-    QCOMPARE(shot.pixelColor(5, 5), Marker);
-    QCOMPARE(shot.pixelColor(5 + 8, 5 + 8), QColor(Qt::red));
+    ASSERT_EQ(shot.pixelColor(5, 5), Marker);
+    ASSERT_EQ(shot.pixelColor(5 + 8, 5 + 8), QColor(Qt::red));
 }
 
-void BitmapButtonTest::centredBlockWithoutMargin() {
+TEST(BitmapButton, CentredBlockWithoutMargin) {
     Scene scene;
     scene.button->setGlyph(Glyph({Qt::red}));
     scene.button->setText("&Ende");
-    QCOMPARE(scene.button->margin(), -1);
-    QCOMPARE(scene.button->spacing(), 4);
+    ASSERT_EQ(scene.button->margin(), -1);
+    ASSERT_EQ(scene.button->spacing(), 4);
 
     const auto layout = scene.button->contentLayout();
-    QCOMPARE(layout.caption.left(), layout.glyph.right() + 1 + 4);
+    ASSERT_EQ(layout.caption.left(), layout.glyph.right() + 1 + 4);
     const int leftGap = layout.glyph.left();
     const int rightGap = scene.button->width() - 1 - layout.caption.right();
-    QVERIFY2(qAbs(leftGap - rightGap) <= 1,
-             qPrintable(QString("%1 vs %2").arg(leftGap).arg(rightGap)));
-    QVERIFY(leftGap > 5);
+    ASSERT_TRUE(qAbs(leftGap - rightGap) <= 1)
+        << QString("%1 vs %2").arg(leftGap).arg(rightGap).toStdString();
+    ASSERT_TRUE(leftGap > 5);
 
     const QImage shot = scene.grab();
-    QCOMPARE(shot.pixelColor(layout.glyph.topLeft()), Marker);
+    ASSERT_EQ(shot.pixelColor(layout.glyph.topLeft()), Marker);
 }
 
-void BitmapButtonTest::accessLetterIsUnderlined() {
+TEST(BitmapButton, AccessLetterIsUnderlined) {
     Scene marked;
     marked.button->setText("&Starten");
     Scene plain;
     plain.button->setText("Starten");
     const QRect caption = marked.button->contentLayout().caption;
-    QCOMPARE(plain.button->contentLayout().caption, caption);
+    ASSERT_EQ(plain.button->contentLayout().caption, caption);
 
     // The only difference is a line under the S, below the baseline.
     const QRect diff = DifferingPixels(marked.grab(), plain.grab());
-    QVERIFY(!diff.isEmpty());
+    ASSERT_FALSE(diff.isEmpty());
     const QFontMetrics metrics = marked.button->fontMetrics();
-    QVERIFY(diff.top() >= caption.top() + metrics.ascent() - 1);
-    QVERIFY(diff.bottom() <= caption.bottom());
-    QVERIFY(diff.left() >= caption.left() - 1);
-    QVERIFY(diff.right() <= caption.left() + metrics.horizontalAdvance(u'S'));
+    ASSERT_TRUE(diff.top() >= caption.top() + metrics.ascent() - 1);
+    ASSERT_TRUE(diff.bottom() <= caption.bottom());
+    ASSERT_TRUE(diff.left() >= caption.left() - 1);
+    ASSERT_TRUE(diff.right() <= caption.left() + metrics.horizontalAdvance(u'S'));
 }
 
-void BitmapButtonTest::disabledShowsSecondImage() {
+TEST(BitmapButton, DisabledShowsSecondImage) {
     Scene scene;
     scene.button->setGlyph(Glyph({Qt::red, Qt::green}));
     scene.button->setNumGlyphs(2);
     const QRect glyph = scene.button->contentLayout().glyph;
-    QCOMPARE(glyph.size(), QSize(16, 16));
-    QCOMPARE(scene.grab().pixelColor(glyph.center()), QColor(Qt::red));
+    ASSERT_EQ(glyph.size(), QSize(16, 16));
+    ASSERT_EQ(scene.grab().pixelColor(glyph.center()), QColor(Qt::red));
     scene.button->setEnabled(false);
-    QCOMPARE(scene.grab().pixelColor(glyph.center()), QColor(Qt::green));
+    ASSERT_EQ(scene.grab().pixelColor(glyph.center()), QColor(Qt::green));
 }
 
-void BitmapButtonTest::disabledWithOneImageIsGreyed() {
+TEST(BitmapButton, DisabledWithOneImageIsGreyed) {
     Scene scene;
     scene.button->setGlyph(Glyph({Qt::red}));
     scene.button->setEnabled(false);
     const QColor centre = scene.grab().pixelColor(scene.button->contentLayout().glyph.center());
-    QVERIFY2(centre.saturation() < 40, qPrintable(centre.name()));
+    ASSERT_TRUE(centre.saturation() < 40) << centre.name().toStdString();
 }
 
-void BitmapButtonTest::defaultButtonLooksDifferent() {
+TEST(BitmapButton, DefaultButtonLooksDifferent) {
     Scene normal;
     Scene preferred;
     preferred.button->setIsDefault(true);
-    QVERIFY(preferred.button->isDefault());
-    QVERIFY(normal.grab() != preferred.grab());
+    ASSERT_TRUE(preferred.button->isDefault());
+    ASSERT_TRUE(normal.grab() != preferred.grab());
 }
 
-void BitmapButtonTest::helpKind() {
+TEST(BitmapButton, HelpKind) {
     BitmapButton button;
     button.setKind(BitmapButton::Help);
-    QCOMPARE(button.kind(), BitmapButton::Help);
-    QCOMPARE(button.text(), QStringLiteral("&Hilfe"));
-    QCOMPARE(button.accessKey(), QChar(u'H'));
-    QVERIFY(button.shortcut().isEmpty());
-    QCOMPARE(button.numGlyphs(), 2);
+    ASSERT_EQ(button.kind(), BitmapButton::Help);
+    ASSERT_EQ(button.text(), QStringLiteral("&Hilfe"));
+    ASSERT_EQ(button.accessKey(), QChar(u'H'));
+    ASSERT_TRUE(button.shortcut().isEmpty());
+    ASSERT_EQ(button.numGlyphs(), 2);
     // The glyph comes from the program's resources, which this test does not link.
     const bool resource = QFile::exists(BitmapButton::HelpGlyphResource);
-    QCOMPARE(button.glyph().isNull(), !resource);
+    ASSERT_EQ(button.glyph().isNull(), !resource);
     if (!resource) {
-        QVERIFY(button.contentLayout().glyph.isEmpty());
-        QVERIFY(!button.grab().isNull());
+        ASSERT_TRUE(button.contentLayout().glyph.isEmpty());
+        ASSERT_FALSE(button.grab().isNull());
     }
 }
 
-void BitmapButtonTest::spacePressesFocusedButton() {
+TEST(BitmapButton, SpacePressesFocusedButton) {
     Scene scene;
     scene.button->setText("&Starten");
     QSignalSpy clicked(scene.button, &BitmapButton::clicked);
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene.window));
     scene.button->setFocus();
-    QVERIFY(scene.button->hasFocus());
+    ASSERT_TRUE(scene.button->hasFocus());
     QTest::keyClick(scene.button, Qt::Key_Space);
-    QCOMPARE(clicked.count(), 1);
+    ASSERT_EQ(clicked.count(), 1);
 }
 
 namespace {
@@ -280,7 +274,7 @@ class KeyRecorder : public QWidget {
 
 } // namespace
 
-void BitmapButtonTest::enterIsLeftToTheWindow() {
+TEST(BitmapButton, EnterIsLeftToTheWindow) {
     KeyRecorder window;
     window.resize(200, 60);
     auto* button = new BitmapButton(&window);
@@ -288,25 +282,22 @@ void BitmapButtonTest::enterIsLeftToTheWindow() {
     button->setIsDefault(true);
     QSignalSpy clicked(button, &BitmapButton::clicked);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(clicked.count(), 0);
-    QCOMPARE(window.keys, (QList<int>{Qt::Key_Return, Qt::Key_Enter}));
+    ASSERT_EQ(clicked.count(), 0);
+    ASSERT_EQ(window.keys, (QList<int>{Qt::Key_Return, Qt::Key_Enter}));
 }
 
-void BitmapButtonTest::clickGivesFocus() {
+TEST(BitmapButton, ClickGivesFocus) {
     Scene scene;
     auto* other = new BitmapButton(&scene.window);
     other->setGeometry(100, 10, 75, 25);
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene.window));
     scene.button->setFocus();
-    QCOMPARE(other->focusPolicy(), Qt::StrongFocus);
+    ASSERT_EQ(other->focusPolicy(), Qt::StrongFocus);
     QTest::mouseClick(other, Qt::LeftButton);
-    QVERIFY(other->hasFocus());
+    ASSERT_TRUE(other->hasFocus());
 }
-
-QTEST_MAIN(BitmapButtonTest)
-#include "bitmap_button_test.moc"

@@ -6,6 +6,7 @@
 #include "platform/picture_control.h"
 #include "platform/picture_load.h"
 #include "platform/toolkit_error.h"
+#include "support/qt_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <gtest/gtest.h>
 
 using platform::LoadPicture;
 using platform::MouseButton;
@@ -61,76 +64,41 @@ struct Scene {
     QImage grab() { return window.grab().toImage(); }
 };
 
-} // namespace
-
-class PictureTest : public QObject {
-    Q_OBJECT
-
-  private slots:
-    void init() {
-        QVERIFY(dir_.isValid());
+class Picture : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
         previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
     }
-    void cleanup() { QDir::setCurrent(previousDir_); }
+    void TearDown() override { QDir::setCurrent(previousDir_); }
 
-    void failedLoadReportsAndKeepsPicture_data();
-    void failedLoadReportsAndKeepsPicture();
-    void emptyFileGivesEmptyPicture();
-    void extensionIgnoresCase();
-    void keepsDecodedPixelFormat();
-    void readsTheFileAfreshEachTime();
-
-    void smallPictureSitsTopLeftOnParentBackground();
-    void largePictureIsClippedAtControl();
-    void scaledDrawingKeepsPixelsSharp();
-
-    void pressReportsButton_data();
-    void pressReportsButton();
-    void doubleClickCountsAsTwoPresses();
-    void takesNoFocus();
-
-  private:
     void write(const QString& name, const QByteArray& bytes) {
         QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     QTemporaryDir dir_;
     QString previousDir_;
 };
 
-void PictureTest::failedLoadReportsAndKeepsPicture_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content"); // null: no file at all
-    QTest::addColumn<QString>("error");
+struct FailedLoad {
+    const char* row;
+    QString name;
+    QByteArray content; // null: no file at all
+    QString error;
+};
 
-    const QByteArray noFile;
-    QTest::newRow("missing") << "x.bmp" << noFile << "Kann Datei x.bmp nicht öffnen";
-    QTest::newRow("missing, name as passed")
-        << "./sub/N7.bmp" << noFile << "Kann Datei ./sub/N7.bmp nicht öffnen";
-    QTest::newRow("5 bytes") << "N1.bmp" << QByteArray("BM\x01\x02\x03") << "Stream-Read-Fehler ";
-    QTest::newRow("17 bytes") << "N1.bmp" << QByteArray("BM").append(15, 'x')
-                              << "Stream-Read-Fehler ";
-    QTest::newRow("18 bytes") << "N1.bmp" << QByteArray("BM").append(16, 'x')
-                              << "Bitmap ist ungültig";
-    QTest::newRow("text file") << "N3.bmp"
-                               << QByteArray("Dies ist keine Bilddatei, nur ein Text.\n")
-                               << "Bitmap ist ungültig";
-    QTest::newRow("BM and garbage")
-        << "N4.bmp" << QByteArray("BM").append(QByteArray(200, '\xA5')) << "Bitmap ist ungültig";
-    QTest::newRow("100000 x 100000")
-        << "N5.bmp" << BitmapHeaders(100000, 100000).append(64, '\0') << "Bitmap ist ungültig";
-    QTest::newRow("unknown extension") << "N6.png" << BitmapHeaders(1, 1).append(4, '\0')
-                                       << "Unbekannte Bilddatei-Erweiterung (.png)";
-    QTest::newRow("no extension") << "N6" << noFile << "Unbekannte Bilddatei-Erweiterung ()";
+void PrintTo(const FailedLoad& f, std::ostream* os) {
+    *os << f.row;
 }
 
-void PictureTest::failedLoadReportsAndKeepsPicture() {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(QString, error);
+class FailedLoadReportsAndKeepsPicture : public Picture,
+                                         public testing::WithParamInterface<FailedLoad> {};
+
+TEST_P(FailedLoadReportsAndKeepsPicture, TheToolkitsText) {
+    const auto& [row, name, content, error] = GetParam();
     if (!content.isNull()) {
         write(name, content);
     }
@@ -140,76 +108,109 @@ void PictureTest::failedLoadReportsAndKeepsPicture() {
 
     try {
         control.loadFromFile(name);
-        QFAIL("no error");
+        FAIL() << "no error";
     } catch (const ToolkitError& e) {
-        QCOMPARE(e.text(), error);
+        ASSERT_EQ(e.text(), error);
     }
-    QCOMPARE(control.image(), before);
+    ASSERT_EQ(control.image(), before);
 }
 
-void PictureTest::emptyFileGivesEmptyPicture() {
+const QByteArray NoFile;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedLoadReportsAndKeepsPicture,
+    testing::Values(FailedLoad{"Missing", QStringLiteral("x.bmp"), NoFile,
+                               QStringLiteral("Kann Datei x.bmp nicht öffnen")},
+                    FailedLoad{"MissingNameAsPassed", QStringLiteral("./sub/N7.bmp"), NoFile,
+                               QStringLiteral("Kann Datei ./sub/N7.bmp nicht öffnen")},
+                    FailedLoad{"5Bytes", QStringLiteral("N1.bmp"), QByteArray("BM\x01\x02\x03"),
+                               QStringLiteral("Stream-Read-Fehler ")},
+                    FailedLoad{"17Bytes", QStringLiteral("N1.bmp"),
+                               QByteArray("BM").append(15, 'x'),
+                               QStringLiteral("Stream-Read-Fehler ")},
+                    FailedLoad{"18Bytes", QStringLiteral("N1.bmp"),
+                               QByteArray("BM").append(16, 'x'),
+                               QStringLiteral("Bitmap ist ungültig")},
+                    FailedLoad{"TextFile", QStringLiteral("N3.bmp"),
+                               QByteArray("Dies ist keine Bilddatei, nur ein Text.\n"),
+                               QStringLiteral("Bitmap ist ungültig")},
+                    FailedLoad{"BMAndGarbage", QStringLiteral("N4.bmp"),
+                               QByteArray("BM").append(QByteArray(200, '\xA5')),
+                               QStringLiteral("Bitmap ist ungültig")},
+                    FailedLoad{"OneHundredThousandSquare", QStringLiteral("N5.bmp"),
+                               BitmapHeaders(100000, 100000).append(64, '\0'),
+                               QStringLiteral("Bitmap ist ungültig")},
+                    FailedLoad{"UnknownExtension", QStringLiteral("N6.png"),
+                               BitmapHeaders(1, 1).append(4, '\0'),
+                               QStringLiteral("Unbekannte Bilddatei-Erweiterung (.png)")},
+                    FailedLoad{"NoExtension", QStringLiteral("N6"), NoFile,
+                               QStringLiteral("Unbekannte Bilddatei-Erweiterung ()")}),
+    [](const testing::TestParamInfo<FailedLoad>& info) { return std::string(info.param.row); });
+
+TEST_F(Picture, EmptyFileGivesEmptyPicture) {
     write("N0.bmp", QByteArray());
     Scene scene;
     scene.control->setImage(Filled(89, 121, Qt::red));
     scene.control->loadFromFile("N0.bmp");
-    QVERIFY(scene.control->image().isNull());
+    ASSERT_TRUE(scene.control->image().isNull());
     const QImage shot = scene.grab();
-    QCOMPARE(shot.pixelColor(10, 10), Yellow);
-    QCOMPARE(shot.pixelColor(60, 70), Yellow);
+    ASSERT_EQ(shot.pixelColor(10, 10), Yellow);
+    ASSERT_EQ(shot.pixelColor(60, 70), Yellow);
 }
 
-void PictureTest::extensionIgnoresCase() {
-    QVERIFY(Filled(3, 2, Qt::blue).save("N2.BMP", "BMP"));
+TEST_F(Picture, ExtensionIgnoresCase) {
+    ASSERT_TRUE(Filled(3, 2, Qt::blue).save("N2.BMP", "BMP"));
     const QImage image = LoadPicture("N2.BMP");
-    QCOMPARE(image.size(), QSize(3, 2));
-    QCOMPARE(image.pixelColor(2, 1), QColor(Qt::blue));
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    ASSERT_EQ(image.pixelColor(2, 1), QColor(Qt::blue));
 }
 
-void PictureTest::keepsDecodedPixelFormat() {
+TEST_F(Picture, KeepsDecodedPixelFormat) {
     QImage indexed(4, 4, QImage::Format_Indexed8);
     indexed.setColorTable({qRgb(255, 255, 0), qRgb(10, 20, 30)});
     indexed.fill(1);
-    QVERIFY(indexed.save("N8.bmp", "BMP"));
+    ASSERT_TRUE(indexed.save("N8.bmp", "BMP"));
     const QImage image = LoadPicture("N8.bmp");
-    QCOMPARE(image.format(), QImage::Format_Indexed8);
-    QCOMPARE(image.pixelColor(0, 0), QColor(10, 20, 30));
+    ASSERT_EQ(image.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(image.pixelColor(0, 0), QColor(10, 20, 30));
 }
 
-void PictureTest::readsTheFileAfreshEachTime() {
-    QVERIFY(Filled(2, 2, Qt::red).save("N9.bmp", "BMP"));
-    QCOMPARE(LoadPicture("N9.bmp").pixelColor(0, 0), QColor(Qt::red));
-    QVERIFY(Filled(2, 2, Qt::green).save("N9.bmp", "BMP"));
-    QCOMPARE(LoadPicture("N9.bmp").pixelColor(0, 0), QColor(Qt::green));
+TEST_F(Picture, ReadsTheFileAfreshEachTime) {
+    ASSERT_TRUE(Filled(2, 2, Qt::red).save("N9.bmp", "BMP"));
+    ASSERT_EQ(LoadPicture("N9.bmp").pixelColor(0, 0), QColor(Qt::red));
+    ASSERT_TRUE(Filled(2, 2, Qt::green).save("N9.bmp", "BMP"));
+    ASSERT_EQ(LoadPicture("N9.bmp").pixelColor(0, 0), QColor(Qt::green));
 }
 
-void PictureTest::smallPictureSitsTopLeftOnParentBackground() {
-    QVERIFY(Filled(40, 40, Qt::red).save("N1.bmp", "BMP"));
+TEST_F(Picture, SmallPictureSitsTopLeftOnParentBackground) {
+    ASSERT_TRUE(Filled(40, 40, Qt::red).save("N1.bmp", "BMP"));
     Scene scene;
     scene.control->loadFromFile("N1.bmp");
     const QImage shot = scene.grab();
-    QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::red));
-    QCOMPARE(shot.pixelColor(49, 49), QColor(Qt::red));
-    QCOMPARE(shot.pixelColor(50, 10), Yellow);
-    QCOMPARE(shot.pixelColor(10, 50), Yellow);
-    QCOMPARE(shot.pixelColor(98, 130), Yellow);
-    QCOMPARE(scene.control->geometry(), QRect(10, 10, 89, 121));
+    ASSERT_EQ(shot.pixelColor(10, 10), QColor(Qt::red));
+    ASSERT_EQ(shot.pixelColor(49, 49), QColor(Qt::red));
+    ASSERT_EQ(shot.pixelColor(50, 10), Yellow);
+    ASSERT_EQ(shot.pixelColor(10, 50), Yellow);
+    ASSERT_EQ(shot.pixelColor(98, 130), Yellow);
+    ASSERT_EQ(scene.control->geometry(), QRect(10, 10, 89, 121));
 }
 
-void PictureTest::largePictureIsClippedAtControl() {
+TEST_F(Picture, LargePictureIsClippedAtControl) {
     QImage large = Filled(120, 150, Qt::blue);
-    large.setPixelColor(0, 0, Qt::green); // the picture's own corner, not its centre
-    QVERIFY(large.save("N2.bmp", "BMP"));
+    large.setPixelColor(0, 0,
+                        Qt::green); // the picture's own corner, not its centre
+    ASSERT_TRUE(large.save("N2.bmp", "BMP"));
     Scene scene;
     scene.control->loadFromFile("N2.bmp");
     const QImage shot = scene.grab();
-    QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::green));
-    QCOMPARE(shot.pixelColor(98, 130), QColor(Qt::blue));
-    QCOMPARE(shot.pixelColor(99, 60), Yellow);
-    QCOMPARE(shot.pixelColor(50, 131), Yellow);
-    QCOMPARE(scene.control->geometry(), QRect(10, 10, 89, 121));
+    ASSERT_EQ(shot.pixelColor(10, 10), QColor(Qt::green));
+    ASSERT_EQ(shot.pixelColor(98, 130), QColor(Qt::blue));
+    ASSERT_EQ(shot.pixelColor(99, 60), Yellow);
+    ASSERT_EQ(shot.pixelColor(50, 131), Yellow);
+    ASSERT_EQ(scene.control->geometry(), QRect(10, 10, 89, 121));
 }
 
-void PictureTest::scaledDrawingKeepsPixelsSharp() {
+TEST_F(Picture, ScaledDrawingKeepsPixelsSharp) {
     // A black and a white pixel drawn at twice the size: smoothing would blend the seam.
     QImage pair(2, 1, QImage::Format_RGB32);
     pair.setPixelColor(0, 0, Qt::black);
@@ -225,60 +226,68 @@ void PictureTest::scaledDrawingKeepsPixelsSharp() {
     painter.scale(2, 2);
     control.render(&painter);
     painter.end();
-    QCOMPARE(target.pixelColor(1, 0), QColor(Qt::black));
-    QCOMPARE(target.pixelColor(2, 0), QColor(Qt::white));
+    ASSERT_EQ(target.pixelColor(1, 0), QColor(Qt::black));
+    ASSERT_EQ(target.pixelColor(2, 0), QColor(Qt::white));
 }
 
-void PictureTest::pressReportsButton_data() {
-    QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<int>("expected"); // -1: no signal
-    QTest::newRow("left") << Qt::LeftButton << int(MouseButton::Left);
-    QTest::newRow("right") << Qt::RightButton << int(MouseButton::Right);
-    QTest::newRow("middle") << Qt::MiddleButton << int(MouseButton::Middle);
-    QTest::newRow("back") << Qt::BackButton << -1;
-    QTest::newRow("forward") << Qt::ForwardButton << -1;
+struct Press {
+    const char* row;
+    Qt::MouseButton button;
+    int expected; // -1: no signal
+};
+
+void PrintTo(const Press& p, std::ostream* os) {
+    *os << p.row;
 }
 
-void PictureTest::pressReportsButton() {
-    QFETCH(Qt::MouseButton, button);
-    QFETCH(int, expected);
+class PressReportsButton : public Picture, public testing::WithParamInterface<Press> {};
+
+TEST_P(PressReportsButton, OnceForTheGamesButtons) {
+    const auto& [row, button, expected] = GetParam();
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
     QSignalSpy spy(scene.control, &PictureControl::mouseDown);
 
     // Through the window, as the window system delivers it; with a modifier, which is ignored.
     QTest::mousePress(scene.window.windowHandle(), button, Qt::ShiftModifier, QPoint(30, 40));
     QTest::mouseRelease(scene.window.windowHandle(), button, Qt::ShiftModifier, QPoint(30, 40));
     if (expected < 0) {
-        QCOMPARE(spy.count(), 0);
+        ASSERT_EQ(spy.count(), 0);
     } else {
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(int(spy.at(0).at(0).value<MouseButton>()), expected);
+        ASSERT_EQ(spy.count(), 1);
+        ASSERT_EQ(int(spy.at(0).at(0).value<MouseButton>()), expected);
     }
 }
 
-void PictureTest::doubleClickCountsAsTwoPresses() {
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, PressReportsButton,
+    testing::Values(Press{"Left", Qt::LeftButton, int(MouseButton::Left)},
+                    Press{"Right", Qt::RightButton, int(MouseButton::Right)},
+                    Press{"Middle", Qt::MiddleButton, int(MouseButton::Middle)},
+                    Press{"Back", Qt::BackButton, -1}, Press{"Forward", Qt::ForwardButton, -1}),
+    [](const testing::TestParamInfo<Press>& info) { return std::string(info.param.row); });
+
+TEST_F(Picture, DoubleClickCountsAsTwoPresses) {
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
     QSignalSpy spy(scene.control, &PictureControl::mouseDown);
 
     QTest::mouseDClick(scene.window.windowHandle(), Qt::RightButton, {}, QPoint(30, 40));
-    QCOMPARE(spy.count(), 2);
+    ASSERT_EQ(spy.count(), 2);
     for (const auto& arguments : spy) {
-        QCOMPARE(arguments.at(0).value<MouseButton>(), MouseButton::Right);
+        ASSERT_EQ(arguments.at(0).value<MouseButton>(), MouseButton::Right);
     }
 }
 
-void PictureTest::takesNoFocus() {
+TEST_F(Picture, TakesNoFocus) {
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
     QTest::mouseClick(scene.window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 40));
-    QVERIFY(!scene.control->hasFocus());
-    QCOMPARE(scene.control->focusPolicy(), Qt::NoFocus);
+    ASSERT_FALSE(scene.control->hasFocus());
+    ASSERT_EQ(scene.control->focusPolicy(), Qt::NoFocus);
 }
 
-QTEST_MAIN(PictureTest)
-#include "picture_test.moc"
+} // namespace

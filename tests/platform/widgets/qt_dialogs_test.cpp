@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 using platform::QtDialogs;
@@ -137,20 +139,7 @@ struct Owned {
 
 } // namespace
 
-class QtDialogsTest : public QObject {
-    Q_OBJECT
-
-  private slots:
-    void informationBox();
-    void informationBlocksTheMainWindowButRepaintsIt();
-    void errorBox();
-    void ownedBoxesBelongToTheMainWindow();
-    void closingTheMainWindowClosesTheBoxAsIfOk();
-    void noBoxOpensOnceTheProgramIsEnding();
-    void returnOnTheBlockedMainWindowClosesTheBox();
-};
-
-void QtDialogsTest::informationBox() {
+TEST(QtDialogs, InformationBox) {
     QApplication::setStyle(new IconButtonsStyle);
     BoxSeen seen;
     BoxWatcher watcher;
@@ -158,29 +147,30 @@ void QtDialogsTest::informationBox() {
     watcher.close = [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); };
 
     Owned owned;
-    QVERIFY(owned.exposed);
+    ASSERT_TRUE(owned.exposed);
     owned.dialogs.information(platform::FromWindows1252(game::texts::LeadingZeroMessage));
 
-    QCOMPARE(seen.title, QStringLiteral("Information"));
-    QCOMPARE(seen.icon, QMessageBox::Information);
-    QCOMPARE(seen.text, QStringLiteral("Oh - vergaß ich zu erwähnen,\n"
-                                       "das meine ausgedachte Zahl\n"
-                                       "nicht mit einer NULL beginnt ?"));
-    QCOMPARE(seen.format, Qt::PlainText);
-    QVERIFY(seen.alignment & Qt::AlignLeft);
-    QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
-    QVERIFY(seen.okIsDefault);
-    QVERIFY(seen.okIsEscape);
-    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    ASSERT_EQ(seen.title, QStringLiteral("Information"));
+    ASSERT_EQ(seen.icon, QMessageBox::Information);
+    ASSERT_EQ(seen.text, QStringLiteral("Oh - vergaß ich zu erwähnen,\n"
+                                        "das meine ausgedachte Zahl\n"
+                                        "nicht mit einer NULL beginnt ?"));
+    ASSERT_EQ(seen.format, Qt::PlainText);
+    ASSERT_TRUE(seen.alignment & Qt::AlignLeft);
+    ASSERT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    ASSERT_TRUE(seen.okIsDefault);
+    ASSERT_TRUE(seen.okIsEscape);
+    ASSERT_EQ(seen.modality, Qt::ApplicationModal);
     // Centred on the screen, not on the main window in its corner, once laid out.
-    QVERIFY2(seen.centreOffset.manhattanLength() <= 2,
-             qPrintable(QString("%1,%2").arg(seen.centreOffset.x()).arg(seen.centreOffset.y())));
-    QCOMPARE(seen.okText, QStringLiteral("OK"));
-    QVERIFY(!seen.okHasIcon);
-    QVERIFY2(qAbs(seen.okCentreOffset) <= 1, qPrintable(QString::number(seen.okCentreOffset)));
+    ASSERT_TRUE(seen.centreOffset.manhattanLength() <= 2)
+        << QString("%1,%2").arg(seen.centreOffset.x()).arg(seen.centreOffset.y()).toStdString();
+    ASSERT_EQ(seen.okText, QStringLiteral("OK"));
+    ASSERT_FALSE(seen.okHasIcon);
+    ASSERT_TRUE(qAbs(seen.okCentreOffset) <= 1)
+        << QString::number(seen.okCentreOffset).toStdString();
 }
 
-void QtDialogsTest::informationBlocksTheMainWindowButRepaintsIt() {
+TEST(QtDialogs, InformationBlocksTheMainWindowButRepaintsIt) {
     struct Window : QWidget {
         int paints = 0;
         void paintEvent(QPaintEvent*) override { ++paints; }
@@ -191,9 +181,9 @@ void QtDialogsTest::informationBlocksTheMainWindowButRepaintsIt() {
     auto* button = new QPushButton("&Starten", &window);
     button->setGeometry(10, 10, 80, 25);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int clicks = 0;
-    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
 
     int paintsWhileOpen = 0;
     BoxWatcher watcher;
@@ -201,43 +191,43 @@ void QtDialogsTest::informationBlocksTheMainWindowButRepaintsIt() {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 20));
         const int before = window.paints;
         window.update();
-        QTRY_VERIFY(window.paints > before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.paints > before; }));
         paintsWhileOpen = window.paints - before;
     };
     watcher.close = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); };
 
     QtDialogs dialogs;
     dialogs.information(QStringLiteral("Zwei\rZeilen"));
-    QCOMPARE(clicks, 0);
-    QVERIFY(paintsWhileOpen > 0);
+    ASSERT_EQ(clicks, 0);
+    ASSERT_TRUE(paintsWhileOpen > 0);
 
     // Closed, the window takes clicks again.
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 20));
-    QCOMPARE(clicks, 1);
+    ASSERT_EQ(clicks, 1);
 }
 
-void QtDialogsTest::errorBox() {
+TEST(QtDialogs, ErrorBox) {
     BoxSeen seen;
     BoxWatcher watcher;
     watcher.whileOpen = [&](QMessageBox* box) { seen = Inspect(box); };
     watcher.close = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); };
 
     Owned owned;
-    QVERIFY(owned.exposed);
+    ASSERT_TRUE(owned.exposed);
     owned.dialogs.errorBox(QStringLiteral("Kann Datei x.bmp nicht öffnen."));
 
-    QCOMPARE(seen.title, QStringLiteral("Krimpo Version 1.0"));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.text, QStringLiteral("Kann Datei x.bmp nicht öffnen."));
-    QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
-    QCOMPARE(seen.modality, Qt::ApplicationModal);
-    QCOMPARE(seen.okText, QStringLiteral("OK"));
-    QVERIFY(!seen.okHasIcon);
+    ASSERT_EQ(seen.title, QStringLiteral("Krimpo Version 1.0"));
+    ASSERT_EQ(seen.icon, QMessageBox::Critical);
+    ASSERT_EQ(seen.text, QStringLiteral("Kann Datei x.bmp nicht öffnen."));
+    ASSERT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    ASSERT_EQ(seen.modality, Qt::ApplicationModal);
+    ASSERT_EQ(seen.okText, QStringLiteral("OK"));
+    ASSERT_FALSE(seen.okHasIcon);
 }
 
-void QtDialogsTest::ownedBoxesBelongToTheMainWindow() {
+TEST(QtDialogs, OwnedBoxesBelongToTheMainWindow) {
     Owned owned;
-    QVERIFY(owned.exposed);
+    ASSERT_TRUE(owned.exposed);
     for (const bool error : {false, true}) {
         BoxSeen seen;
         BoxWatcher watcher;
@@ -248,17 +238,17 @@ void QtDialogsTest::ownedBoxesBelongToTheMainWindow() {
         } else {
             owned.dialogs.information(QStringLiteral("Zeile"));
         }
-        QCOMPARE(seen.parent, &owned.window);
+        ASSERT_EQ(seen.parent, &owned.window);
         // What X11's WM_TRANSIENT_FOR and Wayland's xdg_toplevel.set_parent are made from.
-        QCOMPARE(seen.transientParent, owned.window.windowHandle());
-        QCOMPARE(seen.title,
-                 error ? QStringLiteral("Krimpo Version 1.0") : QStringLiteral("Information"));
+        ASSERT_EQ(seen.transientParent, owned.window.windowHandle());
+        ASSERT_EQ(seen.title,
+                  error ? QStringLiteral("Krimpo Version 1.0") : QStringLiteral("Information"));
     }
 }
 
-void QtDialogsTest::closingTheMainWindowClosesTheBoxAsIfOk() {
+TEST(QtDialogs, ClosingTheMainWindowClosesTheBoxAsIfOk) {
     Owned owned;
-    QVERIFY(owned.exposed);
+    ASSERT_TRUE(owned.exposed);
     bool closedByOk = false;
     BoxWatcher watcher;
     watcher.whileOpen = [&](QMessageBox* box) {
@@ -271,14 +261,14 @@ void QtDialogsTest::closingTheMainWindowClosesTheBoxAsIfOk() {
     QElapsedTimer open;
     open.start();
     owned.dialogs.information(QStringLiteral("Zeile"));
-    QVERIFY(closedByOk);
-    QVERIFY(open.elapsed() < 2000);
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    ASSERT_TRUE(closedByOk);
+    ASSERT_TRUE(open.elapsed() < 2000);
+    ASSERT_TRUE(QApplication::activeModalWidget() == nullptr);
 }
 
-void QtDialogsTest::noBoxOpensOnceTheProgramIsEnding() {
+TEST(QtDialogs, NoBoxOpensOnceTheProgramIsEnding) {
     Owned owned;
-    QVERIFY(owned.exposed);
+    ASSERT_TRUE(owned.exposed);
     owned.loop.requestQuit();
     int opened = 0;
     BoxWatcher watcher;
@@ -287,13 +277,13 @@ void QtDialogsTest::noBoxOpensOnceTheProgramIsEnding() {
     owned.dialogs.information(QStringLiteral("Zeile"));
     owned.dialogs.errorBox(QStringLiteral("Fehler."));
     QTest::qWait(50);
-    QCOMPARE(opened, 0);
+    ASSERT_EQ(opened, 0);
 }
 
 // Where a click gave the keyboard to the main window (Wayland), the keys still reach the box.
-void QtDialogsTest::returnOnTheBlockedMainWindowClosesTheBox() {
+TEST(QtDialogs, ReturnOnTheBlockedMainWindowClosesTheBox) {
     Owned owned;
-    QVERIFY(owned.exposed);
+    ASSERT_TRUE(owned.exposed);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         BoxWatcher watcher;
         watcher.whileOpen = [](QMessageBox*) {};
@@ -301,9 +291,6 @@ void QtDialogsTest::returnOnTheBlockedMainWindowClosesTheBox() {
         QElapsedTimer open;
         open.start();
         owned.dialogs.information(QStringLiteral("Zeile"));
-        QVERIFY(open.elapsed() < 2000);
+        ASSERT_TRUE(open.elapsed() < 2000);
     }
 }
-
-QTEST_MAIN(QtDialogsTest)
-#include "qt_dialogs_test.moc"

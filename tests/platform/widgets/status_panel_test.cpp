@@ -11,6 +11,8 @@
 #include <QSizeGrip>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 using platform::StatusPanel;
 
 namespace {
@@ -60,78 +62,68 @@ std::pair<int, int> TextExtent(const QImage& image) {
 
 } // namespace
 
-class StatusPanelTest : public QObject {
-    Q_OBJECT
-
-  private slots:
-    void spansTheBottomOfTheWindow();
-    void hasNoSizeGrip();
-    void loweredPanelInButtonFace();
-    void showsOneLineOfPlainTextFromTheLeft();
-    void equalTextChangesNothing();
-};
-
-void StatusPanelTest::spansTheBottomOfTheWindow() {
+TEST(StatusPanel, SpansTheBottomOfTheWindow) {
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
-    QCOMPARE(scene.panel->geometry(), QRect(0, 254, 435, 19));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_EQ(scene.panel->geometry(), QRect(0, 254, 435, 19));
     auto* face = scene.panel->findChild<QLabel*>();
-    QVERIFY(face);
-    QCOMPARE(face->geometry(), scene.panel->rect());
+    ASSERT_TRUE(face);
+    ASSERT_EQ(face->geometry(), scene.panel->rect());
 
     scene.window.resize(500, 320);
-    QTRY_COMPARE(scene.panel->geometry(), QRect(0, 301, 500, 19));
-    QCOMPARE(face->geometry(), scene.panel->rect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene.panel->geometry() == QRect(0, 301, 500, 19); }));
+    ASSERT_EQ(scene.panel->geometry(), QRect(0, 301, 500, 19));
+    ASSERT_EQ(face->geometry(), scene.panel->rect());
 }
 
-void StatusPanelTest::hasNoSizeGrip() {
+TEST(StatusPanel, HasNoSizeGrip) {
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
-    QVERIFY(!scene.panel->isSizeGripEnabled());
-    QVERIFY(!scene.panel->findChild<QSizeGrip*>());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_FALSE(scene.panel->isSizeGripEnabled());
+    ASSERT_FALSE(scene.panel->findChild<QSizeGrip*>());
 }
 
-void StatusPanelTest::loweredPanelInButtonFace() {
+TEST(StatusPanel, LoweredPanelInButtonFace) {
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
     const QImage shot = scene.panel->grab().toImage();
     const QPalette app = QApplication::palette();
-    QCOMPARE(shot.pixel(300, 9), app.color(QPalette::Button).rgb());
-    QVERIFY(shot.pixel(300, 9) != Yellow.rgb());
+    ASSERT_EQ(shot.pixel(300, 9), app.color(QPalette::Button).rgb());
+    ASSERT_TRUE(shot.pixel(300, 9) != Yellow.rgb());
     // Sunken: shadow along the top and left, light along the bottom and right.
-    QCOMPARE(shot.pixel(0, 9), app.color(QPalette::Dark).rgb());
-    QCOMPARE(shot.pixel(300, 0), app.color(QPalette::Dark).rgb());
-    QCOMPARE(shot.pixel(434, 9), app.color(QPalette::Light).rgb());
-    QCOMPARE(shot.pixel(300, 18), app.color(QPalette::Light).rgb());
+    ASSERT_EQ(shot.pixel(0, 9), app.color(QPalette::Dark).rgb());
+    ASSERT_EQ(shot.pixel(300, 0), app.color(QPalette::Dark).rgb());
+    ASSERT_EQ(shot.pixel(434, 9), app.color(QPalette::Light).rgb());
+    ASSERT_EQ(shot.pixel(300, 18), app.color(QPalette::Light).rgb());
 }
 
-void StatusPanelTest::showsOneLineOfPlainTextFromTheLeft() {
+TEST(StatusPanel, ShowsOneLineOfPlainTextFromTheLeft) {
     Scene scene;
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
     const QString markup = QStringLiteral("<b>Fermi</b> Pico");
     scene.panel->setText(markup);
-    QCOMPARE(scene.panel->text(), markup);
+    ASSERT_EQ(scene.panel->text(), markup);
 
     const auto [left, right] = TextExtent(scene.panel->grab().toImage());
-    QVERIFY2(left >= 1 && left <= 6, qPrintable(QString::number(left)));
+    ASSERT_TRUE(left >= 1 && left <= 6) << QString::number(left).toStdString();
     // The tags are shown, not obeyed.
     const int width = scene.panel->fontMetrics().horizontalAdvance(markup);
-    QVERIFY2(qAbs(right - left + 1 - width) <= 3,
-             qPrintable(QString("%1 %2").arg(right).arg(width)));
+    ASSERT_TRUE(qAbs(right - left + 1 - width) <= 3)
+        << QString("%1 %2").arg(right).arg(width).toStdString();
 
     scene.panel->setText(QString(300, u'W'));
-    QCOMPARE(scene.panel->geometry(), QRect(0, 254, 435, 19));
+    ASSERT_EQ(scene.panel->geometry(), QRect(0, 254, 435, 19));
 }
 
-void StatusPanelTest::equalTextChangesNothing() {
+TEST(StatusPanel, EqualTextChangesNothing) {
     Scene scene;
     scene.panel->setText("Versuch Nr. 1");
     scene.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
     PaintCounter counter;
     scene.panel->installEventFilter(&counter);
     for (QLabel* child : scene.panel->findChildren<QLabel*>()) {
@@ -142,12 +134,9 @@ void StatusPanelTest::equalTextChangesNothing() {
 
     scene.panel->setText(QStringLiteral("Versuch Nr. 1"));
     QTest::qWait(50);
-    QCOMPARE(counter.paints, 0);
+    ASSERT_EQ(counter.paints, 0);
 
     scene.panel->setText(QStringLiteral("Versuch Nr. 2"));
-    QTRY_VERIFY(counter.paints > 0);
-    QCOMPARE(scene.panel->text(), QStringLiteral("Versuch Nr. 2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }));
+    ASSERT_EQ(scene.panel->text(), QStringLiteral("Versuch Nr. 2"));
 }
-
-QTEST_MAIN(StatusPanelTest)
-#include "status_panel_test.moc"
