@@ -5,6 +5,7 @@
 // Bitmaps of every kind cut at every byte: each cut is the read error, never a picture with
 // rows the file did not hold, and what is a picture has the same pixels whatever the heap held.
 #include "picture_outcome.h"
+#include "support/scratch_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -137,20 +138,7 @@ QStringList CutTable() {
     return lines;
 }
 
-class InFolder : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    }
-    void TearDown() override { QDir::setCurrent(previous_); }
-
-    QTemporaryDir dir_;
-    QString previous_;
-};
-
-using CutBitmap = InFolder;
+using CutBitmap = InScratchFolder;
 
 TEST_F(CutBitmap, EveryCutIsTheReadErrorOrTheWholePicture) {
     std::map<std::string, int> counts;

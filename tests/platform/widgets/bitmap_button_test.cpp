@@ -5,6 +5,7 @@
 // The bitmap button: glyph and caption layout, the transparent colour, the access letter.
 #include "platform/bitmap_button.h"
 #include "support/qt_print.h"
+#include "support/rows.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -17,6 +18,8 @@
 using platform::BitmapButton;
 
 namespace {
+
+using rows::PrintTo;
 
 const QColor Olive(128, 128, 0);
 const QColor Marker(0, 0, 255);
@@ -99,10 +102,6 @@ struct AccessKey {
     QChar key;
 };
 
-void PrintTo(const AccessKey& k, std::ostream* os) {
-    *os << k.name;
-}
-
 class AccessKeyOf : public testing::TestWithParam<AccessKey> {};
 
 TEST_P(AccessKeyOf, Caption) {
@@ -123,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessKey{"OnlyLiteral", QStringLiteral("&&Co"), QChar()},
                     AccessKey{"Trailing", QStringLiteral("Ende&"), QChar()},
                     AccessKey{"None", QStringLiteral("Ende"), QChar()}),
-    [](const testing::TestParamInfo<AccessKey>& info) { return std::string(info.param.name); });
+    rows::Name<AccessKey>);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/toolkit_error.h"
 
 #include "support/qt_print.h"
+#include "support/rows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ using platform::LoopState;
 using platform::ToolkitError;
 
 namespace {
+
+using rows::PrintTo;
 
 struct FakeDialogs : Dialogs {
     QStringList boxes;
@@ -51,10 +54,6 @@ struct Report {
     QStringList boxes;
 };
 
-void PrintTo(const Report& r, std::ostream* os) {
-    *os << r.name;
-}
-
 class ReportsWithFullStop : public testing::TestWithParam<Report> {};
 
 TEST_P(ReportsWithFullStop, TheBoxSaysWhatEscaped) {
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Report{"StandardException", [] { throw std::out_of_range("Index außerhalb"); },
                            QStringList{"Index außerhalb."}},
                     Report{"NotAnException", [] { throw 42; }, QStringList{"Unbekannter Fehler."}}),
-    [](const testing::TestParamInfo<Report>& info) { return std::string(info.param.name); });
+    rows::Name<Report>);
 
 TEST(HandlerGuard, HandlerEndsAtTheThrowKeepingEarlierSteps) {
     Fixture f;

@@ -6,6 +6,8 @@
 #include "platform/help_file.h"
 #include "platform/help_viewer.h"
 #include "support/qt_print.h"
+#include "support/rows.h"
+#include "support/scratch_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +32,8 @@ using platform::HelpViewer;
 
 namespace {
 
+using rows::PrintTo;
+
 // "P:" paragraph, "B:" bullet, joined with " | ".
 QString Outline(const HelpTopic& topic) {
     QStringList parts;
@@ -51,19 +55,18 @@ const char* const GameHelp = "Hilfe zu Krimpo\n"
                              "- Fermi: richtige Ziffer am richtigen Platz\n"
                              "- Pico: richtige Ziffer am falschen Platz\n";
 
-class Help : public testing::Test {
+class Help : public InScratchFolder {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previousDir_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+        InScratchFolder::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // Whatever a case before left under the name: a file, a link, a FIFO or a folder.
         QFile::remove("game.HLP");
         QFile::remove("other");
         QDir().rmdir("game.HLP");
     }
-    void TearDown() override { QDir::setCurrent(previousDir_); }
-
     void write(const QByteArray& content) {
         QFile file("game.HLP");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -72,9 +75,6 @@ class Help : public testing::Test {
     static QString shownText(const HelpViewer& viewer) {
         return viewer.window()->findChild<QTextBrowser*>()->toPlainText();
     }
-
-    QTemporaryDir dir_;
-    QString previousDir_;
 };
 
 struct Topic {
@@ -84,10 +84,6 @@ struct Topic {
     QString title;
     QString outline;
 };
-
-void PrintTo(const Topic& t, std::ostream* os) {
-    *os << t.name;
-}
 
 class FindsTopic : public testing::TestWithParam<Topic> {};
 
@@ -140,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
               QStringLiteral("P:-x | B:y")},
         Topic{"MarkupKeptAsText", QStringLiteral("=== 1 <i>A</i>\n<b>x</b> & y"), 1,
               QStringLiteral("<i>A</i>"), QStringLiteral("P:<b>x</b> & y")}),
-    [](const testing::TestParamInfo<Topic>& info) { return std::string(info.param.name); });
+    rows::Name<Topic>);
 
 TEST(HelpTopic, RendersEscapedHtml) {
     const auto topic = FindHelpTopic("=== 1 Tipps & <Tricks>\n"
@@ -231,10 +227,6 @@ struct Unshowable {
     QString shown; // the text the viewer shows, or its beginning
 };
 
-void PrintTo(const Unshowable& u, std::ostream* os) {
-    *os << u.name;
-}
-
 class ReportsFilesItCannotShow : public Help, public testing::WithParamInterface<Unshowable> {};
 
 TEST_P(ReportsFilesItCannotShow, AsTheViewersText) {
@@ -300,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unshowable{"ALineOf16KB", QStringLiteral("longest line"), QStringLiteral("Spielregeln")},
         Unshowable{"60KBOfShortLines", QStringLiteral("largest"), QStringLiteral("Spielregeln")},
         Unshowable{"65KBOfShortLines", QStringLiteral("too large"), TooLarge}),
-    [](const testing::TestParamInfo<Unshowable>& info) { return std::string(info.param.name); });
+    rows::Name<Unshowable>);
 
 TEST_F(Help, UnreadableFileCannotBeRead) {
     write(GameHelp);

@@ -7,6 +7,8 @@
 #include "platform/picture_load.h"
 #include "platform/toolkit_error.h"
 #include "support/qt_print.h"
+#include "support/rows.h"
+#include "support/scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,8 @@ using platform::PictureControl;
 using platform::ToolkitError;
 
 namespace {
+
+using rows::PrintTo;
 
 const QColor Yellow(255, 255, 0);
 
@@ -64,50 +68,36 @@ struct Scene {
     QImage grab() { return window.grab().toImage(); }
 };
 
-class Picture : public testing::Test {
+class Picture : public InScratchFolder {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previousDir_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    }
-    void TearDown() override { QDir::setCurrent(previousDir_); }
-
     void write(const QString& name, const QByteArray& bytes) {
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-
-    QTemporaryDir dir_;
-    QString previousDir_;
 };
 
 struct FailedLoad {
-    const char* row;
-    QString name;
+    const char* name;
+    QString file;
     QByteArray content; // null: no file at all
     QString error;
 };
-
-void PrintTo(const FailedLoad& f, std::ostream* os) {
-    *os << f.row;
-}
 
 class FailedLoadReportsAndKeepsPicture : public Picture,
                                          public testing::WithParamInterface<FailedLoad> {};
 
 TEST_P(FailedLoadReportsAndKeepsPicture, TheToolkitsText) {
-    const auto& [row, name, content, error] = GetParam();
+    const auto& [row, file, content, error] = GetParam();
     if (!content.isNull()) {
-        write(name, content);
+        write(file, content);
     }
     PictureControl control;
     const QImage before = Filled(8, 8, Qt::red);
     control.setImage(before);
 
     try {
-        control.loadFromFile(name);
+        control.loadFromFile(file);
         FAIL() << "no error";
     } catch (const ToolkitError& e) {
         ASSERT_EQ(e.text(), error);
@@ -145,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("Unbekannte Bilddatei-Erweiterung (.png)")},
                     FailedLoad{"NoExtension", QStringLiteral("N6"), NoFile,
                                QStringLiteral("Unbekannte Bilddatei-Erweiterung ()")}),
-    [](const testing::TestParamInfo<FailedLoad>& info) { return std::string(info.param.row); });
+    rows::Name<FailedLoad>);
 
 TEST_F(Picture, EmptyFileGivesEmptyPicture) {
     write("N0.bmp", QByteArray());
@@ -231,14 +221,10 @@ TEST_F(Picture, ScaledDrawingKeepsPixelsSharp) {
 }
 
 struct Press {
-    const char* row;
+    const char* name;
     Qt::MouseButton button;
     int expected; // -1: no signal
 };
-
-void PrintTo(const Press& p, std::ostream* os) {
-    *os << p.row;
-}
 
 class PressReportsButton : public Picture, public testing::WithParamInterface<Press> {};
 
@@ -266,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Press{"Right", Qt::RightButton, int(MouseButton::Right)},
                     Press{"Middle", Qt::MiddleButton, int(MouseButton::Middle)},
                     Press{"Back", Qt::BackButton, -1}, Press{"Forward", Qt::ForwardButton, -1}),
-    [](const testing::TestParamInfo<Press>& info) { return std::string(info.param.row); });
+    rows::Name<Press>);
 
 TEST_F(Picture, DoubleClickCountsAsTwoPresses) {
     Scene scene;

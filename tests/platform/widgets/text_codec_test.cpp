@@ -7,6 +7,7 @@
 
 #include "game/texts.h"
 #include "support/qt_print.h"
+#include "support/rows.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,13 @@ using platform::ToWindows1252;
 
 namespace {
 
+using rows::PrintTo;
+
 struct Text {
     const char* name;
     QByteArray bytes;
     QString text;
 };
-
-void PrintTo(const Text& t, std::ostream* os) {
-    *os << t.name;
-}
-
-std::string RowName(const testing::TestParamInfo<Text>& info) {
-    return info.param.name;
-}
 
 class Decodes : public testing::TestWithParam<Text> {};
 
@@ -51,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Text{"UnassignedByte", QByteArray("\x81"), QString(QChar(0x81))},
                     Text{"EmbeddedNul", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
                     Text{"CarriageReturn", QByteArray("a\rb"), QStringLiteral("a\rb")}),
-    RowName);
+    rows::Name<Text>);
 
 TEST(TextCodec, EveryByteSurvivesRoundTrip) {
     std::string all;
@@ -76,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EncodesUnmappableAsQuestionMark,
                                          Text{"Greek", QByteArray("??"), QStringLiteral("αβ")},
                                          Text{"OutsideTheBmpOneCharacter", QByteArray("x?y"),
                                               QStringLiteral("x\U0001F600y")}),
-                         RowName);
+                         rows::Name<Text>);
 
 TEST(TextCodec, GameTextsDecode) {
     ASSERT_EQ(FromWindows1252(game::texts::EndLine), QStringLiteral("Neues Spiel - Neues Glück ?"));

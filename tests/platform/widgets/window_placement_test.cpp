@@ -5,6 +5,7 @@
 // Where the windows go: a frame centred on an area, and a window placed beside another.
 #include "platform/window_placement.h"
 #include "support/qt_print.h"
+#include "support/rows.h"
 
 #include <QScreen>
 #include <QTest>
@@ -17,6 +18,8 @@ using platform::PlaceBeside;
 
 namespace {
 
+using rows::PrintTo;
+
 struct Centring {
     const char* name;
     QRect area;
@@ -24,10 +27,6 @@ struct Centring {
     QMargins frame;
     QPoint origin;
 };
-
-void PrintTo(const Centring& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CentresTheOuterFrame : public testing::TestWithParam<Centring> {};
 
@@ -40,30 +39,26 @@ TEST_P(CentresTheOuterFrame, OnTheArea) {
     ASSERT_TRUE(std::abs((outer.top() - area.top()) - (area.bottom() - outer.bottom())) <= 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, CentresTheOuterFrame,
-    testing::Values(
-        // openbox's frame: 1 px sides, a 20 px title bar, a 5 px handle.
-        Centring{"Openbox", QRect(0, 0, 1024, 768), QSize(435, 273), QMargins(1, 20, 1, 5),
-                 QPoint(294, 255)},
-        // mutter's: the title bar only.
-        Centring{"Mutter", QRect(0, 0, 1024, 768), QSize(435, 273), QMargins(0, 37, 0, 0),
-                 QPoint(294, 266)},
-        Centring{"NoFrame", QRect(0, 0, 1024, 768), QSize(435, 273), QMargins(), QPoint(294, 247)},
-        // A work area below a top panel.
-        Centring{"BelowAPanel", QRect(0, 32, 1920, 1048), QSize(250, 100), QMargins(1, 20, 1, 1),
-                 QPoint(835, 515)}),
-    [](const testing::TestParamInfo<Centring>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, CentresTheOuterFrame,
+                         testing::Values(
+                             // openbox's frame: 1 px sides, a 20 px title bar, a 5 px handle.
+                             Centring{"Openbox", QRect(0, 0, 1024, 768), QSize(435, 273),
+                                      QMargins(1, 20, 1, 5), QPoint(294, 255)},
+                             // mutter's: the title bar only.
+                             Centring{"Mutter", QRect(0, 0, 1024, 768), QSize(435, 273),
+                                      QMargins(0, 37, 0, 0), QPoint(294, 266)},
+                             Centring{"NoFrame", QRect(0, 0, 1024, 768), QSize(435, 273),
+                                      QMargins(), QPoint(294, 247)},
+                             // A work area below a top panel.
+                             Centring{"BelowAPanel", QRect(0, 32, 1920, 1048), QSize(250, 100),
+                                      QMargins(1, 20, 1, 1), QPoint(835, 515)}),
+                         rows::Name<Centring>);
 
 struct Beside {
     const char* name;
     int anchorX;
     QString expected;
 };
-
-void PrintTo(const Beside& b, std::ostream* os) {
-    *os << b.name;
-}
 
 class PlacesBesideOnTheSideWithRoom : public testing::TestWithParam<Beside> {};
 
@@ -101,11 +96,11 @@ TEST_P(PlacesBesideOnTheSideWithRoom, OfTheAnchor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Anchors, PlacesBesideOnTheSideWithRoom,
-    testing::Values(Beside{"RoomOnTheRight", 0, QStringLiteral("right")},
-                    Beside{"RoomOnTheLeft", 1000, QStringLiteral("left")},
-                    Beside{"RoomOnNeitherSide", -1, QStringLiteral("shifted")}),
-    [](const testing::TestParamInfo<Beside>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Anchors, PlacesBesideOnTheSideWithRoom,
+                         testing::Values(Beside{"RoomOnTheRight", 0, QStringLiteral("right")},
+                                         Beside{"RoomOnTheLeft", 1000, QStringLiteral("left")},
+                                         Beside{"RoomOnNeitherSide", -1,
+                                                QStringLiteral("shifted")}),
+                         rows::Name<Beside>);
 
 } // namespace
