@@ -11,7 +11,7 @@
 #     [MAIN kind]            gtest (default): GoogleTest's main, no Qt application;
 #                            core, gui, widgets: tests/support/test_main.cpp on a
 #                            QCoreApplication, QGuiApplication or QApplication;
-#                            qtest: the source's QTEST_MAIN; own: the source's own main()
+#                            own: the source's own main()
 #     [LIBS lib...] [DEFINES def...] [INCLUDES dir...]
 #     [REAL_PROGRAM]         the test starts the built program: KRIMPO_PROGRAM and
 #                            KRIMPO_DATA_DIR are defined, and the program is built first
@@ -58,8 +58,6 @@ function(krimpo_add_test name)
       set(app ${app_${arg_MAIN}})
       set(main_libs GTest::gtest ${qt_${arg_MAIN}})
       set(main_defines KRIMPO_TEST_APP=${app} KRIMPO_TEST_APP_HEADER=<${app}>)
-    elseif(arg_MAIN STREQUAL "qtest")
-      set(main_libs Qt6::Test)
     elseif(arg_MAIN STREQUAL "own")
       set(main_libs GTest::gtest)
     else()
@@ -67,10 +65,6 @@ function(krimpo_add_test name)
     endif()
 
     add_executable(${target} ${arg_SOURCES})
-    # Qt Test's classes want moc; forms in the sources want uic.
-    if(arg_MAIN STREQUAL "qtest")
-      set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON)
-    endif()
     target_include_directories(${target} PRIVATE ${dir} ${arg_INCLUDES})
     target_link_libraries(${target} PRIVATE ${arg_LIBS} ${main_libs})
     target_compile_definitions(${target} PRIVATE ${main_defines} ${arg_DEFINES})
