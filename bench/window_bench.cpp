@@ -23,7 +23,8 @@
 //
 //   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only] [--real-sound]]
 //                                                                          with DISPLAY set
-#include "robust/real_program.h"
+#include "support/controls.h"
+#include "support/real_program.h"
 #include "support/sound_server.h"
 
 #include <xcb/xcb.h>
@@ -140,11 +141,11 @@ class X {
     // Presses and releases a button at a point of the window, as a user would; returns the
     // time the press was sent. The pointer gets there first and rests a moment, as a
     // hand's would, so hover effects of what it left are not counted against the press.
-    Clock::time_point press(xcb_window_t win, int x, int y, std::chrono::milliseconds rest = 0ms) {
+    Clock::time_point press(xcb_window_t win, QPoint where, std::chrono::milliseconds rest = 0ms) {
         auto* t = xcb_translate_coordinates_reply(
             c_,
-            xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(x),
-                                      static_cast<int16_t>(y)),
+            xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(where.x()),
+                                      static_cast<int16_t>(where.y())),
             nullptr);
         const int16_t rx = t != nullptr ? t->dst_x : 0;
         const int16_t ry = t != nullptr ? t->dst_y : 0;
@@ -372,8 +373,7 @@ struct Figures {
     std::string idleWoke;
 };
 
-constexpr int W = 435, H = 273;
-constexpr int DialX = 136, DialY = 88;
+constexpr int W = controls::Client.width(), H = controls::Client.height();
 
 struct Setup {
     std::string game, bare, pauseBench, data;
@@ -442,10 +442,11 @@ std::pair<xcb_window_t, double> FirstFrame(X& x, const Child& c, const Expect& l
 // where the dial would be).
 void TimePress(X& x, xcb_window_t win, int dial, Opens& opens, const Setup& s, Figures& f) {
     opens.clear();
-    const int shownAt = DialX + 96 * dial;
-    Expect picture(shownAt, DialY + 1, s.pictureW, s.pictureH - 1, s.dialPicture);
-    picture.sampleChangesFrom(x.grab(win, shownAt, DialY + 1, s.pictureW, s.pictureH - 1));
-    const auto at = x.press(win, DialX + 96 * dial + 40, DialY + 60, 100ms);
+    const QPoint shownAt = controls::Dial(dial);
+    Expect picture(shownAt.x(), shownAt.y() + 1, s.pictureW, s.pictureH - 1, s.dialPicture);
+    picture.sampleChangesFrom(
+        x.grab(win, shownAt.x(), shownAt.y() + 1, s.pictureW, s.pictureH - 1));
+    const auto at = x.press(win, controls::DialPress(dial), 100ms);
     const auto end = at + 2s;
     std::optional<double> shown;
     while (Clock::now() < end && !shown) {
@@ -510,19 +511,8 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
         std::fprintf(stderr, "bench: %s\n", real_program::NoGameStateSymbol);
         return;
     }
-    auto state = [&]() -> std::optional<game::GameState> {
-        const auto base = real_program::ImageBase(c.pid, QString::fromStdString(program));
-        if (!offset || !base) {
-            return std::nullopt;
-        }
-        const int fd = open(("/proc/" + std::to_string(c.pid) + "/mem").c_str(), O_RDONLY);
-        game::GameState g;
-        const bool ok = fd >= 0 && pread(fd, &g, sizeof g, static_cast<off_t>(*base + *offset)) ==
-                                       static_cast<ssize_t>(sizeof g);
-        if (fd >= 0) {
-            close(fd);
-        }
-        return ok ? std::optional(g) : std::nullopt;
+    auto state = [&] {
+        return real_program::ReadGameState(c.pid, QString::fromStdString(program), *offset);
     };
     auto waitFor = [&](auto test, std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;
@@ -535,7 +525,7 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
         return false;
     };
 
-    const auto start = x.press(win, 144 + 37, 216 + 12);
+    const auto start = x.press(win, controls::ButtonPress(controls::StartButton));
     SleepUntil(start + 500ms);
     f.rssOpen.add(RssMb(c.pid)); // the first cue, "hotclik", has just played
     if (!waitFor([](const game::GameState& g) { return g.AttemptNo == 1; }, 5s)) {
@@ -565,7 +555,7 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
         const int secret[] = {g->SecretDigit1, g->SecretDigit2, g->SecretDigit3};
         for (int dial = 0; dial < 3; ++dial) {
             for (int n = 0; n < (secret[dial] + 9) % 10; ++n) {
-                x.press(win, DialX + 96 * dial + 40, DialY + 60);
+                x.press(win, controls::DialPress(dial));
                 std::this_thread::sleep_for(30ms);
             }
         }
@@ -576,7 +566,7 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
                 },
                 5s)) {
             std::this_thread::sleep_for(1200ms);
-            const auto guess = x.press(win, 144 + 37, 216 + 12);
+            const auto guess = x.press(win, controls::ButtonPress(controls::StartButton));
             SleepUntil(guess + 1000ms);
             const Window pause = Measure(c.pid, 4s);
             if (const auto h = state(); h && h->GuessNumber == h->SecretNumber) {

@@ -25,7 +25,7 @@ namespace {
 
 // The game's variables: one set for the whole run, beside the window rather than in it.
 // The real-program tests and the benchmark read them from the running process by this
-// symbol, `(anonymous namespace)::gameState` (tests/robust/real_program.h): renaming the
+// symbol, `(anonymous namespace)::gameState` (tests/support/real_program.h): renaming the
 // variable or moving it out of this namespace makes them fail with
 // "symbol gameState not found".
 game::GameState gameState;

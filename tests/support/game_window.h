@@ -11,6 +11,7 @@
 #include "main/tform1.h"
 #include "platform/handler_guard.h"
 #include "platform/program_info.h"
+#include "support/qt_print.h"
 #include "support/virtual_clock.h"
 
 #include <QImage>
@@ -20,13 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <ostream>
-
-// Readable QStrings in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 struct Cue {
     int64_t at;

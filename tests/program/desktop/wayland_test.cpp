@@ -1,0 +1,208 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The real program as a Wayland client of a nested mutter (see run_nested_wayland.sh): what it
+// asks of the compositor is read from its own protocol log (WAYLAND_DEBUG), what the player
+// sees from the compositor's output window on the X display, and it is played with xdotool
+// clicks and keys into that window.
+#include "support/qt_print.h"
+#include "support/real_program.h"
+#include "support/wait_for.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using desktop::WaitFor;
+using real_program::Program;
+using real_program::Xdotool;
+
+using controls::Client;
+// Qt's own decorations around the client area, where the compositor draws none.
+constexpr QMargins Decoration(3, 30, 3, 3);
+const QRgb Yellow = qRgb(255, 255, 0);
+
+// The bounds of the window's pure yellow, which starts at the client area's top-left corner.
+std::optional<QRect> YellowBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xffffff) == (Yellow & 0xffffff)) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds.isEmpty() ? std::nullopt : std::optional<QRect>(bounds);
+}
+
+class Wayland : public ::testing::Test {
+  protected:
+    Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
+    unsigned long output = 0;
+    QPoint origin;
+
+    void launch() {
+        const QString display = qEnvironmentVariable("KRIMPO_WAYLAND_DISPLAY");
+        ASSERT_FALSE(display.isEmpty()) << "run me through run_nested_wayland.sh";
+        auto env = program.process().processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        program.process().setProcessEnvironment(env);
+        program.process().setStandardErrorFile(logPath());
+        ASSERT_TRUE(program.start());
+
+        const QString tree = real_program::Run(QStringLiteral("xwininfo"), {"-root", "-tree"});
+        const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"mutter\"")).match(tree);
+        ASSERT_TRUE(m.hasMatch()) << "no output window of the nested compositor";
+        output = m.captured(1).toULong(nullptr, 16);
+        std::optional<QRect> yellow;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                yellow = YellowBounds(grab());
+                return yellow && yellow->size() == Client - QSize(0, 19);
+            },
+            15000))
+            << "the window never showed";
+        origin = yellow->topLeft();
+        program.showsIn(output, origin);
+        QThread::msleep(300);
+    }
+
+    QString logPath() const { return program.folder() + QStringLiteral("/wayland.log"); }
+    QString log() const {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The xdg_toplevel the program titled so, as the log names it ("xdg_toplevel@28").
+    QString toplevelTitled(const QString& title) const {
+        const QRegularExpression re(QStringLiteral("(xdg_toplevel@\\d+)\\.set_title\\(\"") +
+                                    QRegularExpression::escape(title) + QStringLiteral("\"\\)"));
+        return re.match(log()).captured(1);
+    }
+
+    QImage grab() const {
+        return QGuiApplication::primaryScreen()->grabWindow(output).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    }
+    QRect mainFrame() const { return QRect(origin, Client).marginsAdded(Decoration); }
+};
+
+// Clearly different: the compositor's background shifts a little between frames.
+bool Differs(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))}) > 48;
+}
+
+// The share of the pixels that differ between the two pictures.
+double Changed(const QImage& a, const QImage& b, const QList<QPoint>& where) {
+    if (where.isEmpty()) {
+        return 0;
+    }
+    qsizetype n = 0;
+    for (const QPoint& p : where) {
+        n += Differs(a.pixel(p), b.pixel(p)) ? 1 : 0;
+    }
+    return double(n) / double(where.size());
+}
+
+TEST_F(Wayland, TheBoxStaysAboveTheClickedMainWindowAndClosesWithReturn) {
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString mainToplevel = toplevelTitled(QStringLiteral(" Krimpo Version 1.0"));
+    EXPECT_FALSE(mainToplevel.isEmpty()) << "the main window's title";
+
+    ASSERT_TRUE(program.startGame(200));
+    const QImage before = grab();
+    program.clickStart(); // "&Raten" on untouched dials: the duplicate-digit box
+    QString box;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            box = toplevelTitled(QStringLiteral("Information"));
+            return !box.isEmpty();
+        },
+        4000))
+        << "no box titled exactly Information";
+    EXPECT_TRUE(log().contains(box + QStringLiteral(".set_parent(") + mainToplevel + u')'))
+        << "the box is not the main window's child";
+    QThread::msleep(500);
+    const QImage open = grab();
+
+    // Where the box shows beside the main window (the compositor placed it).
+    QList<QPoint> boxArea;
+    const QRect frame = mainFrame().adjusted(-2, -2, 2, 2);
+    for (int y = 0; y < open.height(); ++y) {
+        for (int x = 0; x < open.width(); ++x) {
+            if (!frame.contains(x, y) && Differs(open.pixel(x, y), before.pixel(x, y))) {
+                boxArea << QPoint(x, y);
+            }
+        }
+    }
+    ASSERT_GT(boxArea.size(), 5000) << "the box is not to be seen";
+
+    program.clickAt(controls::Hostess);
+    QThread::msleep(500);
+    EXPECT_GT(Changed(grab(), before, boxArea), 0.9) << "the box went away or under";
+
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return Changed(grab(), before, boxArea) < 0.05; }, 3000))
+        << "Return did not close the box";
+    program.clickDial(0);
+    EXPECT_TRUE(
+        program.waitForState([](const game::GameState& s) { return s.DialDigit1 == 1; }, 3000));
+}
+
+TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    // The maximise button Qt draws in its decorations is turned back. The pointer rests on it
+    // first: a click that comes with the pointer's entry can go amiss on a loaded machine.
+    const QPoint maximise(Client.width() + Decoration.right() - 40, -Decoration.top() / 2);
+    for (int attempt = 0; attempt < 3 && !log().contains(QLatin1String(".set_maximized()"));
+         ++attempt) {
+        Xdotool({"mousemove", "--window", QString::number(output),
+                 QString::number(origin.x() + maximise.x()),
+                 QString::number(origin.y() + maximise.y())});
+        QThread::msleep(200);
+        program.clickAt(maximise);
+        WaitFor([&] { return log().contains(QLatin1String(".set_maximized()")); }, 1000);
+    }
+    ASSERT_TRUE(log().contains(QLatin1String(".set_maximized()")))
+        << "the clicks missed the maximise button";
+    QThread::msleep(800);
+    const auto yellow = YellowBounds(grab());
+    ASSERT_TRUE(yellow);
+    EXPECT_EQ(yellow->size(), Client - QSize(0, 19));
+
+    ASSERT_TRUE(program.startGame(0));
+    ASSERT_TRUE(program.setDialsToTheSecret());
+    program.clickStart();
+    ASSERT_TRUE(program.waitForState(
+        [](const game::GameState& g) {
+            return g.AttemptNo == 2 && g.GuessNumber == g.SecretNumber;
+        },
+        3000))
+        << "the guess was not scored";
+    QThread::msleep(5600); // the win's pause, then the new-game prompt
+    program.clickExit();
+    ASSERT_TRUE(program.process().waitForFinished(8000)) << "the exit button did not end it";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    const QString err = log();
+    EXPECT_EQ(program.process().exitCode(), 0)
+        << err.mid(err.indexOf(QLatin1String("==ERROR"))).left(3000).toStdString();
+}
+
+} // namespace
