@@ -9,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -17,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <string>
@@ -213,27 +214,42 @@ TEST_F(CutBitmap, PixelsARunLengthStreamSkipsAreTheFirstColour) {
     }
 }
 
-// A stream of long runs that all fall past the end of the row: dropped without a step each, so
-// such a file costs about what reading it does, not 255 steps for every two bytes.
-TEST_F(CutBitmap, RunsPastTheRowEndCostNoMoreThanTheStream) {
-    // Runs of 255 pixels of colour 1, then the end of the picture.
+// Processor time of this thread: what a decode costs, whatever else the machine is doing.
+std::chrono::microseconds ThreadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_nsec / 1000);
+}
+
+// A 16 MB stream of runs that all fall past the end of the row, each run `length` pixels long,
+// then the end of the picture; how long loading it took.
+std::chrono::microseconds LoadRunsPastTheRowEnd(char length) {
     QByteArray stream(16 << 20, '\x01');
     for (qsizetype i = 0; i < stream.size(); i += 2) {
-        stream[i] = '\xff';
+        stream[i] = length;
     }
     stream[stream.size() - 2] = '\0';
     QFile f(QStringLiteral("N1.bmp"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(RunLengthBitmap(false, stream));
     f.close();
-    QElapsedTimer took;
-    took.start();
+    const auto start = ThreadTime();
     const auto out = picture_outcome::Load(QStringLiteral("N1.bmp"));
-    const qint64 ms = took.elapsed();
-    ASSERT_FALSE(out.error) << out.error->toStdString();
+    const auto took = ThreadTime() - start;
+    EXPECT_FALSE(out.error) << out.error->toStdString();
     EXPECT_EQ(out.image.pixelIndex(4, 2), 1);
-    EXPECT_LT(ms, 1000);
-    std::cout << "[ took     ] " << ms << " ms for a stream of 16 MB\n";
+    return took;
+}
+
+// Long runs past the end of the row are dropped without a step each, so such a file costs
+// about what reading it does, not 255 steps for every two bytes: no more than a stream of
+// as many one-pixel runs.
+TEST_F(CutBitmap, RunsPastTheRowEndCostNoMoreThanTheStream) {
+    const auto shortRuns = LoadRunsPastTheRowEnd('\x01');
+    const auto longRuns = LoadRunsPastTheRowEnd('\xff');
+    EXPECT_LT(longRuns, 3 * shortRuns + std::chrono::milliseconds(50));
+    std::cout << "[ took     ] " << longRuns.count() / 1000 << " ms for 16 MB of long runs, "
+              << shortRuns.count() / 1000 << " ms of one-pixel runs\n";
 }
 
 // The table again in two child processes whose fresh heap memory holds different bytes: a
