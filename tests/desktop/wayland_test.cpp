@@ -65,6 +65,11 @@ class Wayland : public ::testing::Test {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
         env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        // Qt sets up EGL for its window decorations though the program draws nothing with it.
+        // Mesa's llvmpipe then keeps a block that only its driver refers to, and unloads the
+        // driver at exit: the sanitizer build reports the block as the program's leak.
+        // softpipe keeps none.
+        env.insert(QStringLiteral("GALLIUM_DRIVER"), QStringLiteral("softpipe"));
         program.process().setProcessEnvironment(env);
         program.process().setStandardErrorFile(logPath());
         ASSERT_TRUE(program.start());
