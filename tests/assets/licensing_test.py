@@ -6,8 +6,9 @@
 
 # The licence data as a distribution checks it: `reuse lint` passes, and debian/copyright
 # gives every file the licence and the copyright that its SPDX header or .reuse/dep5 gives
-# it. Needs Debian's reuse tool and a git checkout (reuse takes git's list of files); exits
-# 77 (skipped) without either.
+# it. Needs Debian's reuse tool, git and a git checkout (reuse takes git's list of files, and
+# without git reads every file under the tree, the build folders too); exits 77 (skipped)
+# without them.
 #
 #   licensing_test.py SOURCE_DIR
 import fnmatch
@@ -74,6 +75,9 @@ def main():
     source = Path(sys.argv[1])
     if not shutil.which("reuse"):
         print("skipped: the reuse tool is missing (Debian package reuse)")
+        return SKIP
+    if not shutil.which("git"):
+        print("skipped: git is missing (Debian package git); reuse takes its list of files")
         return SKIP
     if not (source / ".git").exists():
         print("skipped: not a git checkout, so reuse cannot tell the project's files")

@@ -16,9 +16,21 @@ tmp=$(mktemp -d)
 chmod 700 "$tmp"
 export HOME=$tmp XDG_RUNTIME_DIR=$tmp XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
 export XDG_DATA_HOME=$tmp/data
-trap 'rm -rf "$tmp"' EXIT
+# In a session of its own, ended whole: the services the bus activated (the document portal,
+# with its FUSE mount in $tmp, where xdg-desktop-portal is installed) outlive the bus, and
+# the folder can be removed only once the mount has gone with them.
+session=
+cleanup() {
+    [ -n "$session" ] && kill -- -"$session" 2>/dev/null
+    for _ in $(seq 50); do
+        rm -rf "$tmp" 2>/dev/null && return
+        sleep 0.1
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
 # Inside the private D-Bus session: the compositor, then the command.
-dbus-run-session -- bash -c '
+setsid dbus-run-session -- bash -c '
     mutter --wayland --nested --no-x11 --wayland-display=krimpo-wayland >"$XDG_RUNTIME_DIR/mutter.log" 2>&1 &
     mutter=$!
     for _ in $(seq 200); do
@@ -31,4 +43,6 @@ dbus-run-session -- bash -c '
     status=$?
     kill $mutter; wait $mutter 2>/dev/null
     exit $status
-' run_nested_wayland "$@"
+' run_nested_wayland "$@" &
+session=$!
+wait $session

@@ -24,11 +24,17 @@ mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm
 esac
 wmpid=$!
 trap 'kill -- -$wmpid 2>/dev/null; wait $wmpid 2>/dev/null; sleep 0.2; rm -rf "$tmp"' EXIT
-# The window manager is ready once it names itself on the root window.
+# The window manager is ready once it publishes its list of clients, not as soon as it names
+# itself on the root window: openbox names itself first and only then loads its theme, and a
+# window mapped meanwhile is never managed (the program's first window stayed unmapped, with
+# fontconfig building its cache in the private folder for openbox's fonts).
+ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '^_NET_CLIENT_LIST(WINDOW)'
+}
 for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    ready && break
     sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
-    { echo "$wm did not start:" >&2; cat "$tmp/wm.log" >&2; exit 1; }
+ready || { echo "$wm did not start:" >&2; cat "$tmp/wm.log" >&2; exit 1; }
 KRIMPO_WM=$wm "$@"
