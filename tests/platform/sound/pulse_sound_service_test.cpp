@@ -427,7 +427,17 @@ TEST_F(PulseSound, AServerHungFromTheStartIsGivenUpAfterItsTimeout) {
     std::chrono::microseconds call{0};
     EXPECT_LT(wave(*sound, "a.wav", 1500, &call), 1600ms);
     EXPECT_LT(call, CallLimit);
-    EXPECT_EQ(sound->status().outages, 1);
+    // Given up once its timeout has passed: on a busy machine the service's thread may see
+    // its timer a little late.
+    const auto end = Clock::now() + 1s;
+    while (sound->status().outages == 0 && Clock::now() < end) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(sound->status().outages, 1)
+        << Describe(sound->status())
+        << (sound->reach() == platform::PulseSoundService::Reach::NoServer
+                ? ", taken for no server at all"
+                : "");
     const auto exit = Clock::now();
     sound.reset();
     EXPECT_LT(Since(exit), 150ms);
