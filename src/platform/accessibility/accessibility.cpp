@@ -2,10 +2,10 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/accessibility.h"
+#include "platform/accessibility/accessibility.h"
 
-#include "platform/picture_control.h"
-#include "platform/status_panel.h"
+#include "platform/widgets/picture_control.h"
+#include "platform/widgets/status_panel.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>

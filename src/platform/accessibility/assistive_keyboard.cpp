@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/assistive_keyboard.h"
+#include "platform/accessibility/assistive_keyboard.h"
 
 namespace platform {
 

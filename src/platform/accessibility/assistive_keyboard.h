@@ -7,7 +7,7 @@
 // focus and the tab order is the buttons alone.
 #pragma once
 
-#include "platform/picture_control.h"
+#include "platform/widgets/picture_control.h"
 
 #include <QAccessible>
 #include <QList>

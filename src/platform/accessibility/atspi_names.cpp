@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/atspi_names.h"
+#include "platform/accessibility/atspi_names.h"
 
 #include <QAccessible>
 #include <QDBusArgument>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/clock_generator.h"
+#include "platform/desktop/clock_generator.h"
 
 #include <chrono>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/display_guard.h"
+#include "platform/desktop/display_guard.h"
 
 #include <QByteArrayList>
 #include <QMessageLogContext>

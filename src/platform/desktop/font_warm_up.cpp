@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/font_warm_up.h"
+#include "platform/desktop/font_warm_up.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/program_info.h"
+#include "platform/desktop/program_info.h"
 
 namespace platform {
 

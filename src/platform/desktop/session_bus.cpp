@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/session_bus.h"
+#include "platform/desktop/session_bus.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/utf8_locale.h"
+#include "platform/desktop/utf8_locale.h"
 
 #include <langinfo.h>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/window_placement.h"
+#include "platform/desktop/window_placement.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/runtime_file.h"
+#include "platform/files/runtime_file.h"
 
 #include <algorithm>
 #include <cerrno>

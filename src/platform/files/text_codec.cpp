@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/text_codec.h"
+#include "platform/files/text_codec.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/deferred_input.h"
+#include "platform/loop/deferred_input.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

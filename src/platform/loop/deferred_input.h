@@ -6,7 +6,7 @@
 // on one event at a time once the depth has fallen back, without waiting for further input.
 #pragma once
 
-#include "platform/loop_state.h"
+#include "platform/loop/loop_state.h"
 
 #include <QEvent>
 #include <QObject>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/handler_guard.h"
+#include "platform/loop/handler_guard.h"
 
 #include <exception>
 #include <optional>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
-#include "platform/loop_state.h"
+#include "platform/loop/loop_state.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/loop_state.h"
+#include "platform/loop/loop_state.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/qt_event_pump.h"
+#include "platform/loop/qt_event_pump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // The event pump on Qt's event loop: what a pause runs to keep the window answering.
 #pragma once
 
-#include "platform/deferred_input.h"
 #include "platform/event_pump.h"
-#include "platform/loop_state.h"
+#include "platform/loop/deferred_input.h"
+#include "platform/loop/loop_state.h"
 
 #include <QSocketNotifier>
 

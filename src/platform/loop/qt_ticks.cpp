@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/qt_ticks.h"
+#include "platform/loop/qt_ticks.h"
 
 #include <QDeadlineTimer>
 

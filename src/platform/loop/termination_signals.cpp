@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/termination_signals.h"
+#include "platform/loop/termination_signals.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/bitmap_rle.h"
+#include "platform/picture/bitmap_rle.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/picture_load.h"
+#include "platform/picture/picture_load.h"
 
-#include "platform/bitmap_layout.h"
-#include "platform/bitmap_rle.h"
-#include "platform/runtime_file.h"
+#include "platform/files/runtime_file.h"
+#include "platform/picture/bitmap_layout.h"
+#include "platform/picture/bitmap_rle.h"
 #include "platform/toolkit_error.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/cue_decoder.h"
+#include "platform/sound/cue_decoder.h"
 
 #include <samplerate.h>
 #include <sndfile.h>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/cue_files.h"
+#include "platform/sound/cue_files.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -2,13 +2,13 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/pulse_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
 
-#include "platform/cue_decoder.h"
-#include "platform/cue_files.h"
-#include "platform/runtime_file.h"
-#include "platform/sound_log.h"
-#include "platform/text_codec.h"
+#include "platform/files/runtime_file.h"
+#include "platform/files/text_codec.h"
+#include "platform/sound/cue_decoder.h"
+#include "platform/sound/cue_files.h"
+#include "platform/sound/sound_log.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

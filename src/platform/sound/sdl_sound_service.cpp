@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/sdl_sound_service.h"
+#include "platform/sound/sdl_sound_service.h"
 
-#include "platform/cue_files.h"
-#include "platform/runtime_file.h"
-#include "platform/text_codec.h"
+#include "platform/files/runtime_file.h"
+#include "platform/files/text_codec.h"
+#include "platform/sound/cue_files.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

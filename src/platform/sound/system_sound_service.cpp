@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/system_sound_service.h"
+#include "platform/sound/system_sound_service.h"
 
-#include "platform/sound_log.h"
+#include "platform/sound/sound_log.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -7,8 +7,8 @@
 // names one of SDL's drivers.
 #pragma once
 
-#include "platform/pulse_sound_service.h"
-#include "platform/sdl_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
+#include "platform/sound/sdl_sound_service.h"
 
 #include <QObject>
 

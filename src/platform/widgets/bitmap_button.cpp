@@ -2,10 +2,10 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/bitmap_button.h"
+#include "platform/widgets/bitmap_button.h"
 
-#include "platform/accessibility.h"
-#include "platform/picture_load.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/picture/picture_load.h"
 
 #include <QBitmap>
 #include <QPainter>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/help_file.h"
+#include "platform/widgets/help_file.h"
 
 #include <QRegularExpression>
 

@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/help_viewer.h"
+#include "platform/widgets/help_viewer.h"
 
-#include "platform/help_file.h"
-#include "platform/runtime_file.h"
-#include "platform/window_placement.h"
+#include "platform/desktop/window_placement.h"
+#include "platform/files/runtime_file.h"
+#include "platform/widgets/help_file.h"
 
 #include <QFile>
 #include <QTextBrowser>

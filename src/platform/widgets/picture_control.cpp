@@ -2,10 +2,10 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/picture_control.h"
+#include "platform/widgets/picture_control.h"
 
-#include "platform/accessibility.h"
-#include "platform/picture_load.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/picture/picture_load.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/qt_dialogs.h"
+#include "platform/widgets/qt_dialogs.h"
 
-#include "platform/window_placement.h"
+#include "platform/desktop/window_placement.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

@@ -5,9 +5,9 @@
 // The boxes as QMessageBox: modal, transient for the main window, and centred on the screen.
 #pragma once
 
+#include "platform/desktop/program_info.h"
 #include "platform/dialogs.h"
-#include "platform/loop_state.h"
-#include "platform/program_info.h"
+#include "platform/loop/loop_state.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/status_panel.h"
+#include "platform/widgets/status_panel.h"
 
-#include "platform/accessibility.h"
+#include "platform/accessibility/accessibility.h"
 
 #include <QAccessible>
 #include <QLabel>

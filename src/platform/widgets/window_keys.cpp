@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/window_keys.h"
+#include "platform/widgets/window_keys.h"
 
-#include "platform/picture_control.h"
+#include "platform/widgets/picture_control.h"
 
 #include <QApplication>
 #include <QKeyEvent>

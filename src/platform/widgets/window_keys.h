@@ -9,8 +9,8 @@
 // keys, Tab and arrow navigation are swallowed, since only the main loop serves them.
 #pragma once
 
-#include "platform/bitmap_button.h"
-#include "platform/loop_state.h"
+#include "platform/loop/loop_state.h"
+#include "platform/widgets/bitmap_button.h"
 
 #include <QObject>
 #include <QPointer>

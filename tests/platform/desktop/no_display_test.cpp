@@ -4,7 +4,7 @@
 
 // The program without a reachable display: one line naming it and exit code 1, not Qt's
 // abort; and with one, the guard hands on every message Qt logged meanwhile.
-#include "platform/display_guard.h"
+#include "platform/desktop/display_guard.h"
 
 #include <gtest/gtest.h>
 

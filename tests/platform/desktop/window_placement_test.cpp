@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Where the windows go: a frame centred on an area, and a window placed beside another.
-#include "platform/window_placement.h"
+#include "platform/desktop/window_placement.h"
 #include "support/qt_print.h"
 #include "support/rows.h"
 

@@ -4,7 +4,7 @@
 
 // The reader of run-time files: regular files whole and up to a bound, everything else refused
 // at once, without waiting on it and without reading it.
-#include "platform/runtime_file.h"
+#include "platform/files/runtime_file.h"
 
 #include <gtest/gtest.h>
 

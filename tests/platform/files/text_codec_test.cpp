@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Windows-1252 bytes to and from QString.
-#include "platform/text_codec.h"
+#include "platform/files/text_codec.h"
 
 #include "game/texts.h"
 #include "support/qt_print.h"

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The handler guard: what an escaping error ends, what the error box says.
-#include "platform/handler_guard.h"
+#include "platform/loop/handler_guard.h"
 #include "platform/toolkit_error.h"
 
 #include "support/qt_print.h"

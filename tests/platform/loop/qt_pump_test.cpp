@@ -5,10 +5,10 @@
 // The pause on the real Qt event dispatcher: events flow, time is kept, the processor rests,
 // keys are gated and a close request waits for the running handlers.
 #include "pacing/delay.h"
-#include "platform/loop_state.h"
-#include "platform/qt_event_pump.h"
-#include "platform/qt_ticks.h"
-#include "platform/window_keys.h"
+#include "platform/loop/loop_state.h"
+#include "platform/loop/qt_event_pump.h"
+#include "platform/loop/qt_ticks.h"
+#include "platform/widgets/window_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
