@@ -5,7 +5,7 @@
 // The program's entry: sets up the application object, opens the window and runs the loop.
 #include "game/game_state.h"
 #include "main/program_services.h"
-#include "main/program_window.h"
+#include "main/program_startup.h"
 #include "platform/accessibility/atspi_names.h"
 #include "platform/desktop/display_guard.h"
 #include "platform/desktop/first_exposure.h"
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
 
     ProgramServices program([] { QCoreApplication::exit(0); });
-    ProgramWindow window(gameState, program.services());
-    TForm1& form = window.form();
+    ProgramStartup startup(gameState, program.services());
+    TForm1& form = startup.form();
     platform::TerminationSignals terminationSignals([&form] { form.close(); });
 
     form.winId(); // the native window, to watch for its first exposure before it is shown
