@@ -68,13 +68,13 @@ class IconAfterFirstFrame : public QObject {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::NoSessionBusAutolaunch();
+    platform::UseOnlyBusesThatAnswer();
     platform::FontWarmUp fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
     platform::Utf8Characters();
     display.release();
-    platform::SendNameChangesWithTheName();
+    platform::TakeOverNameChanges();
     fonts.wait();
     // The menu entry's id: on Wayland the compositor finds the entry, and its icon, by it.
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
