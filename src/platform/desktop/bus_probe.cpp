@@ -154,6 +154,21 @@ bool AccessibilityWanted(DBusMessage* properties) {
 
 constexpr char A11yService[] = "org.a11y.Bus";
 constexpr char A11yPath[] = "/org/a11y/bus";
+constexpr char Registry[] = "org.a11y.atspi.Registry";
+
+// Whether the name has an owner on the bus; *silent tells a bus that did not answer in time.
+bool Owned(DBusConnection* bus, const char* name, Clock::time_point deadline, bool* silent) {
+    const Message ask =
+        MethodCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
+    dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    const Answer answer = Call(bus, ask.get(), deadline);
+    *silent = !answer.came;
+    dbus_bool_t owned = FALSE;
+    return IsMethodReturn(answer.reply) &&
+           dbus_message_get_args(answer.reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
+                                 DBUS_TYPE_INVALID) &&
+           owned;
+}
 
 } // namespace
 
@@ -180,28 +195,16 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
         }
         // The bridge asks whether the accessibility service runs, and waits for it to start
         // where it does not: a service that is not there yet is nobody's wait.
-        Message ask =
-            MethodCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
-        const char* service = A11yService;
-        dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID);
-        Answer answer = Call(session.get(), ask.get(), deadline);
-        if (!answer.came) {
-            return stalls(&result.sessionStalls, "the session bus");
-        }
-        dbus_bool_t owned = FALSE;
-        if (!IsMethodReturn(answer.reply) ||
-            !dbus_message_get_args(answer.reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
-                                   DBUS_TYPE_INVALID) ||
-            !owned) {
-            return result;
+        if (!Owned(session.get(), A11yService, deadline, &silent)) {
+            return silent ? stalls(&result.sessionStalls, "the session bus") : result;
         }
         // Where the service runs, the bridge reads its properties with blocking calls, and
         // connects to the accessibility bus whether or not a screen reader is on (the bus's
         // address is also on the X root window).
-        ask = MethodCall(A11yService, A11yPath, DBUS_INTERFACE_PROPERTIES, "GetAll");
+        Message ask = MethodCall(A11yService, A11yPath, DBUS_INTERFACE_PROPERTIES, "GetAll");
         const char* status = "org.a11y.Status";
         dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &status, DBUS_TYPE_INVALID);
-        answer = Call(session.get(), ask.get(), deadline);
+        Answer answer = Call(session.get(), ask.get(), deadline);
         if (!answer.came) {
             return stalls(&result.accessibilityStalls, "the accessibility service");
         }
@@ -232,9 +235,13 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
         return result;
     }
     // Once accessibility is on, the bridge's first calls on the accessibility bus go to the
-    // registry, which the bus starts where it does not run yet.
-    const Message ping = MethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                    DBUS_INTERFACE_PEER, "Ping");
+    // registry. One that does not run yet is started by the bus, which has just answered:
+    // only a running one can hang.
+    if (!Owned(a11y.get(), Registry, deadline, &silent)) {
+        return silent ? stalls(&result.accessibilityStalls, "the accessibility bus") : result;
+    }
+    const Message ping =
+        MethodCall(Registry, "/org/a11y/atspi/registry", DBUS_INTERFACE_PEER, "Ping");
     if (!Call(a11y.get(), ping.get(), deadline).came) {
         return stalls(&result.accessibilityStalls, "the accessibility registry");
     }

@@ -14,7 +14,7 @@ namespace platform {
 // How long the buses have to answer, all steps together, before the window is built without
 // them. A bus that answers at all does so in a few milliseconds, even on a loaded machine; the
 // window is still up within a second after the whole budget.
-inline constexpr std::chrono::milliseconds BusAnswerBudget{300};
+inline constexpr std::chrono::milliseconds BusAnswerBudget{200};
 
 // Where no session bus is known (no address in the environment, no bus socket in the runtime
 // directory), tells the D-Bus libraries that there is none, so nothing starts one or waits for
