@@ -36,9 +36,9 @@ struct DropPendingCall {
     }
 };
 
+// Rounded up: a wait of the whole milliseconds left would end before the deadline.
 int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 

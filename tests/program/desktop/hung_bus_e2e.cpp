@@ -28,9 +28,16 @@ namespace {
 
 using real_program::Program;
 
-// The usual time of a first press: the click pause (500 ms) and the start animation.
+// The first press takes the click pause (500 ms) and the start animation. A sanitized program
+// starts several times slower; its bounds still tell a wait on a bus (for ever, or 25 s a call)
+// from none.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 WindowWithin = 6000;
+constexpr qint64 FirstPressWithin = 4000;
+#else
 constexpr qint64 WindowWithin = 1000;
 constexpr qint64 FirstPressWithin = 2200;
+#endif
 
 enum class Hang { Nothing, SessionBus, SessionBusGone, Launcher, AccessibilityBus, Registry };
 enum class Accessibility { Off, Forced, ScreenReader };
