@@ -18,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <ostream>
 #include <signal.h>
 #include <sys/types.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,17 @@ constexpr qint64 WindowWithin = 1000;
 constexpr qint64 FirstPressWithin = 2200;
 #endif
 
-enum class Hang { Nothing, SessionBus, SessionBusGone, Launcher, AccessibilityBus, Registry };
+// RegistrySlow: stopped, and going on 3 s after the program's start, in the middle of its
+// first press.
+enum class Hang {
+    Nothing,
+    SessionBus,
+    SessionBusGone,
+    Launcher,
+    AccessibilityBus,
+    Registry,
+    RegistrySlow
+};
 enum class Accessibility { Off, Forced, ScreenReader };
 
 struct Case {
@@ -142,9 +154,15 @@ class PrivateSession {
         const pid_t pid = hang == Hang::SessionBus         ? busPid()
                           : hang == Hang::Launcher         ? launcher_
                           : hang == Hang::AccessibilityBus ? a11yBus_
-                                                           : registry_;
+                                                           : registry_; // or RegistrySlow
         ::kill(pid, SIGSTOP);
         stopped_.push_back(pid);
+    }
+
+    void resume() {
+        for (const pid_t pid : stopped_) {
+            ::kill(pid, SIGCONT);
+        }
     }
 
     void end() {
@@ -221,6 +239,21 @@ TEST_P(HungBus, WindowWithinASecondAndTheFirstPressAtItsPace) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(program.start());
+    std::thread resumer;
+    if (c.hang == Hang::RegistrySlow) {
+        resumer = std::thread([&session] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            session.resume();
+        });
+    }
+    const struct JoinAtExit {
+        std::thread& t;
+        ~JoinAtExit() {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    } joinResumer{resumer};
     ASSERT_NE(program.waitForWindow(WindowWithin + 4000), 0u) << "no window";
     const qint64 window = clock.elapsed();
     EXPECT_LT(window, WindowWithin);
@@ -250,15 +283,16 @@ TEST_P(HungBus, WindowWithinASecondAndTheFirstPressAtItsPace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buses, HungBus,
-    ::testing::Values(Case{"Answering", Hang::Nothing, Accessibility::Forced},
-                      Case{"SessionBusStopped", Hang::SessionBus, Accessibility::Off},
-                      Case{"SessionBusStoppedForced", Hang::SessionBus, Accessibility::Forced},
-                      Case{"SessionBusGone", Hang::SessionBusGone, Accessibility::Forced},
-                      Case{"LauncherStopped", Hang::Launcher, Accessibility::Off},
-                      Case{"AccessibilityBusStopped", Hang::AccessibilityBus, Accessibility::Off},
-                      Case{"RegistryStoppedForced", Hang::Registry, Accessibility::Forced},
-                      Case{"RegistryStoppedScreenReader", Hang::Registry,
-                           Accessibility::ScreenReader}),
+    ::testing::Values(
+        Case{"Answering", Hang::Nothing, Accessibility::Forced},
+        Case{"SessionBusStopped", Hang::SessionBus, Accessibility::Off},
+        Case{"SessionBusStoppedForced", Hang::SessionBus, Accessibility::Forced},
+        Case{"SessionBusGone", Hang::SessionBusGone, Accessibility::Forced},
+        Case{"LauncherStopped", Hang::Launcher, Accessibility::Off},
+        Case{"AccessibilityBusStopped", Hang::AccessibilityBus, Accessibility::Off},
+        Case{"RegistryStoppedForced", Hang::Registry, Accessibility::Forced},
+        Case{"RegistryStoppedScreenReader", Hang::Registry, Accessibility::ScreenReader},
+        Case{"RegistrySlowScreenReader", Hang::RegistrySlow, Accessibility::ScreenReader}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
