@@ -43,13 +43,13 @@ QIcon ProgramIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::NoSessionBusAutolaunch();
+    platform::UseOnlyBusesThatAnswer();
     platform::FontWarmUp fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
     platform::UseUtf8Characters();
     display.release();
-    platform::SendNameChangesWithTheName();
+    platform::TakeOverNameChanges();
     fonts.wait();
     // The menu entry's id: on Wayland the compositor finds the entry, and its icon, by it.
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
