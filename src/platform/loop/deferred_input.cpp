@@ -35,7 +35,7 @@ DeferredInput::DeferredInput(LoopState& state) : state_(state) {
     QCoreApplication::instance()->installEventFilter(this);
     // Whenever a handler has returned the depth may have fallen back; the rest of the queue
     // then goes on from the loop that runs next, be it a pause or the main loop.
-    state_.onHandlerReturn([this] {
+    hook_ = state_.onHandlerReturn([this] {
         if (!queue_.empty()) {
             kick();
         }
@@ -43,7 +43,7 @@ DeferredInput::DeferredInput(LoopState& state) : state_(state) {
 }
 
 DeferredInput::~DeferredInput() {
-    state_.onHandlerReturn(nullptr);
+    state_.removeHandlerReturn(hook_);
 }
 
 bool DeferredInput::eventFilter(QObject* watched, QEvent* event) {

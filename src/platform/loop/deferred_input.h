@@ -43,6 +43,7 @@ class DeferredInput : public QObject {
     void kick();
 
     LoopState& state_;
+    LoopState::HookId hook_ = 0;
     std::deque<Waiting> queue_;
     const QEvent* replaying_ = nullptr;
     bool kickPosted_ = false;
