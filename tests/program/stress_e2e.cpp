@@ -8,12 +8,20 @@
 // KRIMPO_STRESS_TRIALS sets the number of trials (default 4), KRIMPO_STRESS_MAX_PRESSES the
 // longest burst (default 100), KRIMPO_STRESS_SEED the seed (printed, so a failing run can be
 // repeated); under run_with_wm.sh the closes go through the
-// window manager (_NET_CLOSE_WINDOW), on a bare server straight to the window.
+// window manager (_NET_CLOSE_WINDOW), on a bare server straight to the window; under
+// run_nested_wayland.sh the program is a Wayland client of the nested mutter, played through
+// its output window, and a close is mutter's Alt+F4 (xdg_toplevel.close).
 #include "support/controls.h"
 #include "support/real_program.h"
 #include "support/window_close.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +38,22 @@ using real_program::Program;
 enum class Pause { Click, StartAnimation, Laser, DeepStorm };
 const char* const PauseNames[] = {"click pause", "start animation", "laser pause", "deep storm"};
 
+// On the nested compositor's output, the game's client area is where its pure yellow starts.
+std::optional<QPoint> YellowCorner(unsigned long output) {
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(output).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xffffff) == 0xffff00) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 int EnvInt(const char* name, int fallback) {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue(name, &ok);
@@ -40,6 +64,7 @@ class Stress : public ::testing::Test {
   protected:
     std::mt19937 random;
     const QByteArray wm = qgetenv("KRIMPO_WM");
+    const QString wayland = qEnvironmentVariable("KRIMPO_WAYLAND_DISPLAY");
     std::map<std::string, std::pair<int, int>> tally; // kind -> trials, losses
 
     int between(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); }
@@ -50,8 +75,12 @@ class Stress : public ::testing::Test {
         t.second += lost ? 1 : 0;
     }
 
-    // The close a player makes: through the window manager when there is one.
+    // The close a player makes: through the window manager or compositor when there is one.
     void close(Program& p) {
+        if (!wayland.isEmpty()) {
+            real_program::Xdotool({"key", "alt+F4"});
+            return;
+        }
         if (wm.isEmpty()) {
             real_program::SendDeleteWindow(p.window());
             return;
@@ -63,12 +92,68 @@ class Stress : public ::testing::Test {
             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     }
 
-    static bool launch(Program& p, bool started) {
-        if (!p.start() || p.waitForWindow() == 0) {
+    bool launch(Program& p, bool started) {
+        if (wayland.isEmpty()) {
+            if (!p.start() || p.waitForWindow() == 0) {
+                return false;
+            }
+        } else if (!launchOnWayland(p)) {
             return false;
         }
         QThread::msleep(200); // the first exposure
         return !started || p.startGame();
+    }
+
+    bool launchOnWayland(Program& p) {
+        auto env = p.process().processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+        // The boxes are no X windows here: their titles are read from the protocol log.
+        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        env.insert(QStringLiteral("GALLIUM_DRIVER"), QStringLiteral("softpipe"));
+        p.process().setProcessEnvironment(env);
+        p.process().setStandardErrorFile(p.folder() + QStringLiteral("/wayland.log"));
+        const QString tree = real_program::Run(QStringLiteral("xwininfo"), {"-root", "-tree"});
+        const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"mutter\"")).match(tree);
+        if (!m.hasMatch()) {
+            return false;
+        }
+        const unsigned long output = m.captured(1).toULong(nullptr, 16);
+        // The window of the trial before must have gone from the output first, and the new
+        // one must have settled where the compositor put it.
+        QElapsedTimer wait;
+        wait.start();
+        while (YellowCorner(output) && wait.elapsed() < 5000) {
+            QThread::msleep(50);
+        }
+        if (!p.start()) {
+            return false;
+        }
+        std::optional<QPoint> corner;
+        std::optional<QPoint> before;
+        while ((!corner || corner != before) && wait.elapsed() < 20000) {
+            before = corner;
+            QThread::msleep(100);
+            corner = YellowCorner(output);
+        }
+        if (!corner || corner != before) {
+            return false;
+        }
+        p.showsIn(output, *corner);
+        QThread::msleep(300);
+        return true;
+    }
+
+    bool showsInformationBox(Program& p) {
+        if (wayland.isEmpty()) {
+            return !real_program::Xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                           QString::number(p.process().processId()), "--name",
+                                           "^Information$"})
+                        .isEmpty();
+        }
+        QFile log(p.folder() + QStringLiteral("/wayland.log"));
+        return log.open(QIODevice::ReadOnly) &&
+               log.readAll().contains("set_title(\"Information\")");
     }
 
     // Presses on random dials at a random pace, then the guess: every press is counted and the
@@ -100,10 +185,7 @@ class Stress : public ::testing::Test {
             QElapsedTimer wait;
             wait.start();
             while (!answered && wait.elapsed() < timeout) {
-                answered = !real_program::Xdotool({"search", "--all", "--onlyvisible", "--pid",
-                                                   QString::number(p.process().processId()),
-                                                   "--name", "^Information$"})
-                                .isEmpty();
+                answered = showsInformationBox(p);
                 QThread::msleep(50);
             }
         } else {
@@ -116,9 +198,10 @@ class Stress : public ::testing::Test {
         count("burst: guess after it", !answered);
         count("burst: dial presses", !dialsRight);
         if (!answered || !dialsRight) {
-            std::printf("trial %d: burst of %d presses %d ms apart: guess %s, dials %s\n", trial,
-                        presses, gap, answered ? "answered" : "LOST",
-                        dialsRight ? "right" : "WRONG");
+            std::printf("trial %d: burst of %d presses %d ms apart: guess %s, dials %d %d %d "
+                        "for %d %d %d\n",
+                        trial, presses, gap, answered ? "answered" : "LOST", s ? s->DialDigit1 : -1,
+                        s ? s->DialDigit2 : -1, s ? s->DialDigit3 : -1, want[0], want[1], want[2]);
         }
     }
 
@@ -173,7 +256,9 @@ TEST_F(Stress, NothingThePlayerDoesIsLost) {
         EnvInt("KRIMPO_STRESS_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
     random.seed(seed);
     std::printf("%d trials, seed %u, %s\n", trials, seed,
-                wm.isEmpty() ? "no window manager" : wm.constData());
+                !wayland.isEmpty() ? "nested mutter, Wayland"
+                : wm.isEmpty()     ? "no window manager"
+                                   : wm.constData());
     for (int trial = 0; trial < trials && !HasFatalFailure(); ++trial) {
         switch (between(0, 2)) {
         case 0:
