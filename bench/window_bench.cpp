@@ -809,7 +809,7 @@ int main(int argc, char** argv) {
         true);
     if (soundServer) {
         Row("  CPU (%; ref: large-buffer client)", game.pauseCpu, reference.pauseCpu, "%.3f",
-            "<= 0.5% of a core", game.pauseCpu.max() <= 0.5);
+            "<= 0.5% core", game.pauseCpu.max() <= 0.5);
         Row("  wake-ups/s (ref: large-buffer client)", game.pauseWakeups, reference.pauseWakeups,
             "%.1f", "<= 1.5x ref",
             game.pauseWakeups.median() <= 1.5 * reference.pauseWakeups.median());

@@ -306,6 +306,8 @@ SdlSoundService::SdlSoundService(Options options)
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         Worker(shared).run();
+        // SDL keeps its error text per thread; only threads of its own free theirs.
+        SDL_TLSCleanup();
     });
 }
 

@@ -217,6 +217,10 @@ TEST_F(SoundFaults, TheServerEndingDuringACueKeepsTheTimingAndNothingHangs) {
         EXPECT_FALSE(real->deviceOpen()) << "the device was never closed";
         // The service's thread finds no server for the first cue; the calls after it say so.
         ExpectPause(wave(sound, file("short.wav"), 200), 200);
+        const auto waitTry = Clock::now();
+        while (real->playing() && Since(waitTry) < 10s) {
+            pumpFor(20ms);
+        }
         ExpectPause(wave(sound, file("short.wav"), 200), 200);
         EXPECT_FALSE(sound.lastResult) << "no server, no sound";
         const auto destroy = Clock::now();
