@@ -122,8 +122,9 @@ class SdlSound : public testing::Test {
 
     // Plays and tells how long the call held the caller.
     std::pair<bool, std::chrono::milliseconds> timedPlay(const std::string& path) {
+        auto& sound = service(); // made beforehand, as the program makes it before any cue
         const auto start = Clock::now();
-        const bool played = service().play(path.c_str());
+        const bool played = sound.play(path.c_str());
         return {played,
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
     }
