@@ -395,12 +395,12 @@ int main(int argc, char** argv) {
     std::printf("\nDial press to the sink, ms (median / p90 / max), %d presses a row, cue 300 ms, "
                 "quiet spell %lld ms\n",
                 cues, static_cast<long long>(spell.count()));
-    std::printf("| %-44s | %-20s | %-20s | %s |\n", "situation", "at the sink (ms)",
+    std::printf("| %-44s | %-20s | %-23s | %s |\n", "situation", "at the sink (ms)",
                 "press to play call (ms)", "missed");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(22, '-').c_str(),
-                std::string(22, '-').c_str(), std::string(8, '-').c_str());
+                std::string(25, '-').c_str(), std::string(8, '-').c_str());
     for (const auto& r : rows) {
-        std::printf("| %-44s | %-20s | %-20s | %6d |\n", r.what.c_str(),
+        std::printf("| %-44s | %-20s | %-23s | %6d |\n", r.what.c_str(),
                     MedianP90Max(r.latency).c_str(), MedianP90Max(r.call).c_str(), r.missed);
     }
     std::printf("\nWake-ups per second (context switches)\n");
