@@ -11,17 +11,19 @@
 //                         first cue has played; the bare window is a plain one, without sound
 //   press to handler      XTest button press, synced with the server, until the handler opens
 //                         N1.bmp (inotify)
-//   press to picture      the same press until the dial's pixels are N1.bmp's; with
-//                         --real-sound each press comes after the sound service's quiet spell,
-//                         on a private sound server of the machine's kind instead of SDL's
-//                         dummy driver
+//   press to picture      the same press until the dial's pixels are N1.bmp's; each press
+//                         comes after the sound service's quiet spell
 //   idle                  context switches of all threads and processor time, 3-8 s after
 //                         the last cue (a dial press, so the last sound is short)
-//   pause                 processor time during the win's 5 s pause (sound playing)
+//   pause                 processor time and wake-ups during the win's 5 s pause (hiscore
+//                         playing), the game's and the sound server's, beside those of a
+//                         reference client that writes hiscore.wav whole into one large buffer
 //
+// The game plays to a private sound server of the machine's kind, as a player's does;
+// --dummy-sound gives it SDL's dummy driver instead, which measures no sound at all.
 // Then it runs pause_bench in the same server for the pause's overrun. Prints one table.
 //
-//   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only] [--real-sound]]
+//   window_bench GAME BARE PAUSE_BENCH DATA_DIR [RUNS [--frame-only] [--dummy-sound]]
 //                                                                          with DISPLAY set
 #include "support/controls.h"
 #include "support/real_program.h"
@@ -177,8 +179,8 @@ struct Child {
     Clock::time_point exec;
 };
 
-// With --real-sound: the private server the game plays to, and a home of the game's own for
-// libpulse's cookie.
+// Unless --dummy-sound: the private server the game plays to, and a home of the game's own
+// for libpulse's cookie.
 std::unique_ptr<testsupport::SoundServer> soundServer;
 std::string soundHome;
 
@@ -280,17 +282,31 @@ Usage ReadUsage(pid_t pid) {
 struct Window {
     double perSecond = 0;
     double cpuPercent = 0;
-    std::string woke; // threads that woke, with their counts
+    double serverPerSecond = 0; // the sound server's processes together
+    std::string woke;           // threads that woke, with their counts
 };
+
+long ServerSwitches() {
+    long n = 0;
+    if (soundServer) {
+        for (const pid_t pid : soundServer->pids()) {
+            n += ReadUsage(pid).switches;
+        }
+    }
+    return n;
+}
 
 Window Measure(pid_t pid, std::chrono::milliseconds length) {
     const Usage a = ReadUsage(pid);
+    const long serverA = ServerSwitches();
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(length);
     const Usage b = ReadUsage(pid);
+    const long serverB = ServerSwitches();
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     Window w;
     w.perSecond = static_cast<double>(b.switches - a.switches) / s;
+    w.serverPerSecond = static_cast<double>(serverB - serverA) / s;
     w.cpuPercent = 100.0 * (b.cpuNs - a.cpuNs) / 1e9 / s;
     for (const auto& [name, n] : b.byThread) {
         const auto it = a.byThread.find(name);
@@ -369,7 +385,8 @@ struct Samples {
 };
 
 struct Figures {
-    Samples frame, rss, rssOpen, handler, picture, idleWakeups, idleCpu, pauseCpu, pauseWakeups;
+    Samples frame, rss, rssOpen, handler, picture, idleWakeups, idleCpu, pauseCpu, pauseWakeups,
+        pauseServer;
     std::string idleWoke;
 };
 
@@ -572,6 +589,7 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
             if (const auto h = state(); h && h->GuessNumber == h->SecretNumber) {
                 f.pauseCpu.add(pause.cpuPercent);
                 f.pauseWakeups.add(pause.perSecond);
+                f.pauseServer.add(pause.serverPerSecond);
             }
         }
     }
@@ -632,6 +650,21 @@ void BareSession(X& x, const Setup& s, Figures& f) {
     f.pauseWakeups.add(more.perSecond);
 }
 
+// The large-buffer reference client playing hiscore.wav, measured over the same part of the
+// sound as the game's win pause.
+void ReferenceSession(const Setup& s, Figures& f) {
+    const std::string dir = MakeFolder(s);
+    const std::string player =
+        (fs::path(s.pauseBench).parent_path() / "large_buffer_player").string();
+    const Child c = Spawn(player, {dir + "/hiscore.wav"}, dir);
+    const SessionEnd end{c, dir};
+    std::this_thread::sleep_for(1000ms);
+    const Window w = Measure(c.pid, 4s);
+    f.pauseCpu.add(w.cpuPercent);
+    f.pauseWakeups.add(w.perSecond);
+    f.pauseServer.add(w.serverPerSecond);
+}
+
 std::string Cell(const Samples& s, const char* format) {
     if (s.v.empty()) {
         return "-";
@@ -668,10 +701,10 @@ int main(int argc, char** argv) {
     auto abs = [](const char* p) { return fs::absolute(p).string(); };
     Setup s{abs(argv[1]), abs(argv[2]), abs(argv[3]), abs(argv[4]), {}, 0, 0, {}, {}};
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 10;
-    bool realSound = false;
+    bool realSound = true;
     for (int i = 6; i < argc; ++i) {
         frameOnly = frameOnly || std::strcmp(argv[i], "--frame-only") == 0;
-        realSound = realSound || std::strcmp(argv[i], "--real-sound") == 0;
+        realSound = realSound && std::strcmp(argv[i], "--dummy-sound") != 0;
     }
     std::string soundDir;
     if (realSound) {
@@ -697,7 +730,7 @@ int main(int argc, char** argv) {
     }
 
     X x;
-    Figures game, bare;
+    Figures game, bare, reference;
     // A warm-up of each (caches, the game's settled look), then the runs, turn about.
     GameSession(x, s, game, true, &s.gameLook);
     BareSession(x, s, bare);
@@ -709,6 +742,9 @@ int main(int argc, char** argv) {
         BareSession(x, s, bare);
         TextSession(x, s, textFrame, textRss, nullptr);
         GameSession(x, s, game, false, nullptr);
+        if (soundServer && !frameOnly) {
+            ReferenceSession(s, reference);
+        }
     }
 
     if (frameOnly) {
@@ -771,6 +807,15 @@ int main(int argc, char** argv) {
         "<= 1% of a core", game.pauseCpu.max() <= 1.0);
     Row("wake-ups/s in the win pause (sound on)", game.pauseWakeups, bare.pauseWakeups, "%.1f", "-",
         true);
+    if (soundServer) {
+        Row("  CPU (%; ref: large-buffer client)", game.pauseCpu, reference.pauseCpu, "%.3f",
+            "<= 0.5% core", game.pauseCpu.max() <= 0.5);
+        Row("  wake-ups/s (ref: large-buffer client)", game.pauseWakeups, reference.pauseWakeups,
+            "%.1f", "<= 1.5x ref",
+            game.pauseWakeups.median() <= 1.5 * reference.pauseWakeups.median());
+        Row("  server wake-ups/s (ref: the same)", game.pauseServer, reference.pauseServer, "%.1f",
+            "<= 1.5x ref", game.pauseServer.median() <= 1.5 * reference.pauseServer.median());
+    }
     Row("pause overrun p99 (ms; bare: QTimer)", overrun, timer, "%.3f", "<= 1.5 ms",
         overrunP99 >= 0 && overrunP99 <= 1.5);
     Row("  the worst p99 of one length", worstOverrun, worstTimer, "%.3f", "-", true);

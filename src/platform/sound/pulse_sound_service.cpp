@@ -142,23 +142,7 @@ class Worker {
     }
 
     std::unique_ptr<CueDecoder> open(const std::string& path) const {
-        if (auto decoder = decode(path)) {
-            return decoder;
-        }
-        for (const std::string& bell : BellPaths(options_.dataDirs)) {
-            if (auto decoder = decode(bell)) {
-                return decoder;
-            }
-        }
-        return nullptr;
-    }
-
-    static std::unique_ptr<CueDecoder> decode(const std::string& path) {
-        RuntimeFile file = ReadRuntimeFile(path, MaxCueFileBytes);
-        if (file.status != RuntimeFile::Status::Ok) {
-            return nullptr;
-        }
-        return CueDecoder::Open(std::move(file.bytes));
+        return ReadCue(path, options_.dataDirs).decoder;
     }
 
     void start(Cue cue) {
