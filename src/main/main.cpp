@@ -8,7 +8,7 @@
 #include "main/program_window.h"
 #include "platform/accessibility/atspi_names.h"
 #include "platform/desktop/display_guard.h"
-#include "platform/desktop/font_warm_up.h"
+#include "platform/desktop/program_fonts.h"
 #include "platform/desktop/session_bus.h"
 #include "platform/desktop/utf8_locale.h"
 #include "platform/loop/termination_signals.h"
@@ -69,7 +69,7 @@ class IconAfterFirstFrame : public QObject {
 
 int main(int argc, char** argv) {
     platform::NoSessionBusAutolaunch();
-    platform::FontWarmUp fonts;
+    platform::ProgramFonts fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
     platform::Utf8Characters();
