@@ -5,11 +5,13 @@
 # Shared by scripts/play and scripts/test: the Debian packages and the incremental build.
 # shellcheck shell=bash
 
-KRIMPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+krimpo_here=${BASH_SOURCE[0]%/*}
+[ "$krimpo_here" = "${BASH_SOURCE[0]}" ] && krimpo_here=.
+KRIMPO_ROOT=$(cd "$krimpo_here/.." && pwd)
 
 # Started through sudo, the build folder would belong to root and the next run as the user
 # could not write to it. Root itself (no sudo) is fine.
-if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] && [ "$(id -u)" -eq 0 ]; then
     echo "krimpo: run without sudo; the script asks for it itself" >&2
     exit 1
 fi
@@ -186,7 +188,7 @@ krimpo_apt_install() {
         # The packages new to the machine ("Inst name (version ...)"; an upgrade shows the old
         # version in brackets first), added to the list of those the scripts installed.
         mkdir -p "$(dirname "$KRIMPO_INSTALLED_LIST")"
-        { sed -n 's/^Inst \([^ ]*\) (.*/\1/p' <<<"$plan"; cat "$KRIMPO_INSTALLED_LIST" 2>/dev/null; } |
+        { sed -n 's/^Inst \([^ ]*\) (.*/\1/p' <<<"$plan"; cat "$KRIMPO_INSTALLED_LIST" 2>/dev/null || true; } |
             sort -u >"$KRIMPO_INSTALLED_LIST.new" && mv "$KRIMPO_INSTALLED_LIST.new" "$KRIMPO_INSTALLED_LIST"
     fi
     rm -f "$log"
@@ -202,7 +204,7 @@ krimpo_apt_progress() {
     local n u rc
     while :; do
         line= rc=0
-        IFS= read -r -t "$every" line || rc=$?
+        IFS= read -r -t "$((every > 0 ? every : 1))" line || rc=$?
         # A time-out gives a status over 128; the end, one up to 128 and no half line.
         if [ "$rc" -ne 0 ] && [ "$rc" -le 128 ] && [ -z "$line" ]; then
             break
@@ -253,7 +255,7 @@ krimpo_build() {
         krimpo_configure=("-DBUILD_TESTING=$tests")
     elif [ "$tests" = ON ] && grep -qx 'BUILD_TESTING:BOOL=OFF' "$cache"; then
         krimpo_configure=(-DBUILD_TESTING=ON)
-    elif ninja -C "$dir" -n "$@" 2>/dev/null | grep -qx 'ninja: no work to do.'; then
+    elif [[ $'\n'$(ninja -C "$dir" -n "$@" 2>/dev/null) == *$'\n''ninja: no work to do.' ]]; then
         return 0
     fi
     krimpo_phase "building the $(krimpo_build_name "$preset")" krimpo_configure_and_build "$preset" "$@"
