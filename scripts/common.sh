@@ -5,9 +5,13 @@
 # Shared by scripts/play and scripts/test: the Debian packages and the incremental build.
 # shellcheck shell=bash
 
+# Without a subshell or another program: a start with nothing to do runs only bash, ninja and
+# the game, each of which costs its own start on a loaded machine.
 krimpo_here=${BASH_SOURCE[0]%/*}
 [ "$krimpo_here" = "${BASH_SOURCE[0]}" ] && krimpo_here=.
-KRIMPO_ROOT=$(cd "$krimpo_here/.." && pwd)
+krimpo_from=$PWD
+cd "$krimpo_here/.." && KRIMPO_ROOT=$PWD
+cd "$krimpo_from" || exit 1
 
 # Started through sudo, the build folder would belong to root and the next run as the user
 # could not write to it. Root itself (no sudo) is fine.
@@ -28,13 +32,13 @@ krimpo_cache_valid() {
     [ -f "$krimpo_dpkg_cache" ] && [ "$krimpo_dpkg_cache" -nt /var/lib/dpkg/status ]
 }
 
-# Prints the line of the cache that starts with the given word, without the word.
+# Sets krimpo_cached to the rest of the cache's line that starts with the given word.
 krimpo_cache_line() {
     local line
     krimpo_cache_valid || return 1
     while IFS= read -r line; do
         if [ "${line%% *}" = "$1" ]; then
-            echo "${line#* }"
+            krimpo_cached=${line#* }
             return 0
         fi
     done <"$krimpo_dpkg_cache"
@@ -78,7 +82,9 @@ krimpo_cache_add() {
 # SDL_mixer's headers want JACK's, from jack1 or from jackd2, and the two exclude each other.
 # Left to choose, apt takes jack1's, which would replace the jackd2 library that every
 # PipeWire desktop has; so jack1's only where its library is there already.
-if ! krimpo_jack_headers=$(krimpo_cache_line jack); then
+if krimpo_cache_line jack; then
+    krimpo_jack_headers=$krimpo_cached
+else
     if krimpo_installed libjack0 || krimpo_installed libjack-dev; then
         krimpo_jack_headers=libjack-dev
     else
@@ -247,8 +253,16 @@ krimpo_build() {
     local dir="$KRIMPO_ROOT/build/$preset"
     local cache="$dir/CMakeCache.txt" tests=${KRIMPO_TESTS:-ON}
     # A build folder made for another checkout (the tree was moved or copied) cannot be reused.
-    if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$KRIMPO_ROOT" "$cache"; then
-        rm -rf "${dir:?}"
+    # Which checkout made it, the scripts note beside CMake's cache (read without a program);
+    # for a folder made otherwise, CMake's cache says.
+    local source=
+    [ -f "$dir/.krimpo-source" ] && IFS= read -r source <"$dir/.krimpo-source"
+    if [ -f "$cache" ] && [ "$source" != "$KRIMPO_ROOT" ]; then
+        if grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$KRIMPO_ROOT" "$cache"; then
+            echo "$KRIMPO_ROOT" >"$dir/.krimpo-source"
+        else
+            rm -rf "${dir:?}"
+        fi
     fi
     krimpo_configure=()
     if [ ! -f "$cache" ]; then
@@ -302,6 +316,7 @@ krimpo_cmake_build() {
         cd "$KRIMPO_ROOT" || exit 1
         if [ ${#krimpo_configure[@]} -gt 0 ]; then
             cmake --preset "$preset" "${krimpo_configure[@]}" >/dev/null || exit 1
+            echo "$KRIMPO_ROOT" >"build/$preset/.krimpo-source"
         fi
         cmake --build --preset "$preset" "${targets[@]}"
     )
