@@ -321,3 +321,29 @@ krimpo_cmake_build() {
         cmake --build --preset "$preset" "${targets[@]}"
     )
 }
+
+# One line for a build's tests from CTest's output (a file) and its exit status: how many
+# passed, or which failed.
+krimpo_summarise_tests() {
+    local name=$1 log=$2 status=$3 total failed skipped
+    total=$(sed -n 's/^[0-9]*% tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\)$/\1/p' "$log" | tail -n1)
+    if [ -z "$total" ]; then
+        echo "krimpo: $name: FAILED: the tests did not run to the end (see above)"
+        return
+    fi
+    # "  12 - special_files_Close (Failed)" after CTest's "The following tests FAILED:".
+    failed=$(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' "$log" |
+        paste -sd, - | sed 's/,/, /g')
+    skipped=$(sed -n '/^The following tests did not run:/,/^[^[:space:]]/s/^[[:space:]]*[0-9]* - //p' "$log" | wc -l)
+    local tail=""
+    [ "$skipped" -gt 0 ] && tail=" ($skipped of them skipped)"
+    if [ -n "$failed" ]; then
+        local n
+        n=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of [0-9]*$/\1/p' "$log" | tail -n1)
+        echo "krimpo: $name: FAILED: $n of $total tests failed: $failed"
+    elif [ "$status" -ne 0 ]; then
+        echo "krimpo: $name: FAILED: CTest ended with status $status (see above)"
+    else
+        echo "krimpo: $name: passed: all $total tests$tail"
+    fi
+}
