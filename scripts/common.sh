@@ -97,7 +97,7 @@ fi
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev qt6-wayland libsdl2-mixer-dev "$krimpo_jack_headers" sound-theme-freedesktop
-    libpulse-dev libsndfile1-dev libsamplerate0-dev
+    libpulse-dev libsndfile1-dev libsamplerate0-dev libdbus-1-dev
     libfontconfig-dev fonts-dejavu-core
 )
 KRIMPO_TEST_FRAMEWORKS=(libgtest-dev libgmock-dev)

@@ -5,9 +5,10 @@
 // The program's entry: sets up the application object, opens the window and runs the loop.
 #include "game/game_state.h"
 #include "main/program_services.h"
-#include "main/program_window.h"
+#include "main/program_startup.h"
 #include "platform/accessibility/atspi_names.h"
 #include "platform/desktop/display_guard.h"
+#include "platform/desktop/first_exposure.h"
 #include "platform/desktop/font_warm_up.h"
 #include "platform/desktop/session_bus.h"
 #include "platform/desktop/utf8_locale.h"
@@ -15,10 +16,8 @@
 #include "platform/picture/picture_load.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QPixmap>
-#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -41,51 +40,30 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-// Sets the program's icon once the window has drawn itself for the first time. Reading the
-// icon's five files and sending them to the window system would otherwise delay that frame;
-// the window manager takes the icon just as well a moment later.
-class IconAfterFirstFrame : public QObject {
-  public:
-    explicit IconAfterFirstFrame(QWindow* window) : QObject(window) {
-        window->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The window paints and flushes while it handles its first exposure; the timer fires
-        // after that.
-        if (event->type() == QEvent::Expose) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                QApplication::setWindowIcon(ProgramIcon());
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::NoSessionBusAutolaunch();
+    platform::UseOnlyBusesThatAnswer();
     platform::FontWarmUp fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
-    platform::Utf8Characters();
+    platform::UseUtf8Characters();
     display.release();
-    platform::SendNameChangesWithTheName();
+    platform::TakeOverNameChanges();
     fonts.wait();
     // The menu entry's id: on Wayland the compositor finds the entry, and its icon, by it.
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
 
     ProgramServices program([] { QCoreApplication::exit(0); });
-    ProgramWindow window(gameState, program.services());
-    TForm1& form = window.form();
+    ProgramStartup startup(gameState, program.services());
+    TForm1& form = startup.form();
     platform::TerminationSignals terminationSignals([&form] { form.close(); });
 
-    form.winId(); // the native window, to hand to the icon's filter before it is shown
-    new IconAfterFirstFrame(form.windowHandle());
+    form.winId(); // the native window, to watch for its first exposure before it is shown
+    // Reading the icon's five files and sending them to the window system would delay the
+    // first frame; the window manager takes the icon just as well a moment later.
+    platform::OnFirstExposure(*form.windowHandle(), form, platform::AtExposure::After,
+                              [] { QApplication::setWindowIcon(ProgramIcon()); });
     form.show();
     return QApplication::exec();
 }

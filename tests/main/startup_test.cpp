@@ -5,7 +5,7 @@
 // What the window does before its first frame decides how fast the game starts. This test has
 // a process of its own: anything run before it could already have loaded what it looks for.
 #include "main/program_services.h"
-#include "main/program_window.h"
+#include "main/program_startup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,8 +41,8 @@ std::vector<std::string> MappedImagePlugins() {
 TEST(StartUp, TheWindowDrawsItsFirstFrameWithoutLoadingAnImagePlugin) {
     ProgramServices program([] {});
     game::GameState state;
-    ProgramWindow window(state, program.services());
-    TForm1& form = window.form();
+    ProgramStartup startup(state, program.services());
+    TForm1& form = startup.form();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QImage frame = form.grab().toImage();

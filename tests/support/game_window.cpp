@@ -69,7 +69,7 @@ void PictureFolder::remove(const QString& name) const {
 
 GameWindow::GameWindow() {
     const Services services{clock, pump, sound, secrets, dialogs, guard, loop, programInfo};
-    program = std::make_unique<ProgramWindow>(state, services);
+    program = std::make_unique<ProgramStartup>(state, services);
     form = &program->form();
     dialogs.statusText = [this] { return status(); };
     form->show();

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "game/game_state.h"
-#include "main/program_window.h"
+#include "main/program_startup.h"
 #include "main/tform1.h"
 #include "platform/desktop/program_info.h"
 #include "platform/loop/handler_guard.h"
@@ -138,7 +138,7 @@ class GameWindow {
     platform::ProgramInfo programInfo{help};
     game::GameState state;
     // Wired as the program wires it.
-    std::unique_ptr<ProgramWindow> program;
+    std::unique_ptr<ProgramStartup> program;
     TForm1* form = nullptr;
 
     // Input, as the player gives it.

@@ -63,7 +63,7 @@ void Update(QAccessibleEvent* event) {
 
 } // namespace
 
-void SendNameChangesWithTheName() {
+void TakeOverNameChanges() {
     QAccessible::installUpdateHandler(Update);
 }
 

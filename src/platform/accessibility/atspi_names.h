@@ -12,6 +12,6 @@ namespace platform {
 // Takes over Qt's changes of name on the accessibility bus; all other changes go on to Qt's
 // bridge as before. Does nothing where there is no AT-SPI bus connection (other platforms,
 // tests).
-void SendNameChangesWithTheName();
+void TakeOverNameChanges();
 
 } // namespace platform

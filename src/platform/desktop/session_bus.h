@@ -2,15 +2,27 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Keeps the toolkit's D-Bus clients from launching a session bus where none runs.
+// Keeps the toolkit's D-Bus clients, its screen-reader bridge above all, away from buses that
+// would make the window wait: one that is not there (and would be launched) or one that does
+// not answer.
 #pragma once
+
+#include <chrono>
 
 namespace platform {
 
+// How long the buses have to answer, all steps together, before the window is built without
+// them. A bus that answers at all does so in a few milliseconds, even on a loaded machine; the
+// window is still up within a second after the whole budget.
+inline constexpr std::chrono::milliseconds BusAnswerBudget{200};
+
 // Where no session bus is known (no address in the environment, no bus socket in the runtime
-// directory) tells the D-Bus libraries that there is none, so nothing starts one or waits for
-// it; where a bus runs, everything stays as it is (the screen reader's bridge needs it). Call
-// before any thread starts: it may change the environment.
-void NoSessionBusAutolaunch();
+// directory), tells the D-Bus libraries that there is none, so nothing starts one or waits for
+// it. Where one is known, asks it, and the accessibility bus and registry the screen-reader
+// bridge would use, whether they answer within BusAnswerBudget; a part that does not is
+// switched off for this run (the session bus, or accessibility), with a line on stderr. Where
+// all answer, everything stays as it is. Call first thing, before any thread starts: it may
+// change the environment.
+void UseOnlyBusesThatAnswer();
 
 } // namespace platform

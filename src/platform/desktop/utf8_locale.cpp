@@ -11,7 +11,7 @@
 
 namespace platform {
 
-bool Utf8Characters() {
+bool UseUtf8Characters() {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
         return false;
     }

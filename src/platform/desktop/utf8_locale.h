@@ -13,6 +13,6 @@ namespace platform {
 // 7-bit locale a title with "–" reached WM_NAME as undeclared UTF-8 bytes labelled Latin-1.
 // Call after the application object is made (it sets the locale from the environment) and
 // before a window is shown. Returns whether it switched.
-bool Utf8Characters();
+bool UseUtf8Characters();
 
 } // namespace platform

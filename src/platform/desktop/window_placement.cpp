@@ -4,6 +4,8 @@
 
 #include "platform/desktop/window_placement.h"
 
+#include "platform/desktop/first_exposure.h"
+
 #include <algorithm>
 
 #include <QEvent>
@@ -25,33 +27,6 @@ void PlaceCentred(QWidget& window, const QMargins& frame) {
     // setGeometry is the client area's; move() would be the frame's only once it is known.
     window.setGeometry(QRect(origin, window.size()));
 }
-
-// Centres the window again at its first exposure, by which time a window manager has
-// framed it and published the frame's size.
-class RecentreWhenFramed : public QObject {
-  public:
-    RecentreWhenFramed(QWidget& window, const QMargins& assumed)
-        : QObject(&window), window_(window), assumed_(assumed) {
-        window.windowHandle()->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && window_.windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            const QMargins frame = FrameMargins(window_);
-            if (frame != assumed_) {
-                PlaceCentred(window_, frame);
-            }
-            deleteLater();
-        }
-        return false;
-    }
-
-  private:
-    QWidget& window_;
-    QMargins assumed_;
-};
 
 class Unmaximiser : public QObject {
   public:
@@ -87,7 +62,14 @@ QPoint CentredClientOrigin(const QRect& area, QSize client, const QMargins& fram
 void CentreOnScreen(QWidget& window, const QMargins& expectedFrame) {
     window.winId(); // the native window, to watch for its first exposure
     PlaceCentred(window, expectedFrame);
-    new RecentreWhenFramed(window, expectedFrame);
+    // Again once a window manager has framed the window and published the frame's size.
+    QWidget* placed = &window;
+    OnFirstExposure(*window.windowHandle(), window, AtExposure::During, [placed, expectedFrame] {
+        const QMargins frame = FrameMargins(*placed);
+        if (frame != expectedFrame) {
+            PlaceCentred(*placed, frame);
+        }
+    });
 }
 
 void PlaceBeside(QWidget& window, const QWidget& anchor) {

@@ -22,18 +22,6 @@ constexpr std::array<char16_t, 32> Windows1252Block80 = {
     u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
 };
 
-char EncodeOne(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<char>(c);
-    }
-    for (std::size_t i = 0; i < Windows1252Block80.size(); ++i) {
-        if (Windows1252Block80[i] == c) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
-}
-
 } // namespace
 
 QString FromWindows1252(std::string_view bytes) {
@@ -44,16 +32,6 @@ QString FromWindows1252(std::string_view bytes) {
         text.append(b >= 0x80 && b < 0xA0 ? QChar(Windows1252Block80[b - 0x80]) : QChar(b));
     }
     return text;
-}
-
-std::string ToWindows1252(const QString& text) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    // By code point, so a character outside the BMP gives one '?', not two.
-    for (const char32_t c : text.toUcs4()) {
-        bytes.push_back(EncodeOne(c));
-    }
-    return bytes;
 }
 
 std::string Windows1252ToUtf8(std::string_view bytes) {

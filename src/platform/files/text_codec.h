@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The game's texts are Windows-1252 bytes; Qt wants Unicode.
+// The game's texts are Windows-1252 bytes; Qt and the file system want Unicode.
 #pragma once
 
 #include <QString>
@@ -18,8 +18,5 @@ QString FromWindows1252(std::string_view bytes);
 
 // For the file system, which takes UTF-8.
 std::string Windows1252ToUtf8(std::string_view bytes);
-
-// Characters that Windows-1252 cannot hold become '?', one per character.
-std::string ToWindows1252(const QString& text);
 
 } // namespace platform

@@ -4,11 +4,10 @@
 
 #include "platform/sound/system_sound_service.h"
 
+#include "platform/desktop/first_exposure.h"
 #include "platform/sound/sound_log.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
 
 #include <cstdlib>
 
@@ -22,24 +21,12 @@ SystemSoundService::SystemSoundService() {
         sdlOnly_ = true;
         sdl_ = std::make_unique<SdlSoundService>();
     } else if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) {
-        app->installEventFilter(this);
+        // Once the first window has painted itself, which connecting must not delay.
+        OnFirstExposure(*app, *this, AtExposure::After, [this] { prepare(); });
     }
 }
 
-SystemSoundService::~SystemSoundService() {
-    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) {
-        app->removeEventFilter(this);
-    }
-}
-
-bool SystemSoundService::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Expose) {
-        QCoreApplication::instance()->removeEventFilter(this);
-        // After the exposure's own painting.
-        QTimer::singleShot(0, this, [this] { prepare(); });
-    }
-    return false;
-}
+SystemSoundService::~SystemSoundService() = default;
 
 void SystemSoundService::prepare() {
     if (!sdlOnly_ && !pulse_ && !sdl_) {

@@ -29,8 +29,6 @@ class SystemSoundService : public SoundService, private QObject {
     bool play(const char* fileName) override;
 
   private:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
     bool sdlOnly_ = false;
     std::unique_ptr<PulseSoundService> pulse_;
     std::unique_ptr<SdlSoundService> sdl_;

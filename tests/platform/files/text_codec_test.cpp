@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Windows-1252 bytes to and from QString.
+// Windows-1252 bytes to QString and UTF-8.
 #include "platform/files/text_codec.h"
 
 #include "game/texts.h"
@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+
+#include <algorithm>
 #include <string>
 
 using platform::FromWindows1252;
-using platform::ToWindows1252;
+using platform::Windows1252ToUtf8;
 
 namespace {
 
@@ -28,11 +31,11 @@ struct Text {
 
 class Decodes : public testing::TestWithParam<Text> {};
 
-TEST_P(Decodes, AndEncodesBack) {
+TEST_P(Decodes, ToQStringAndUtf8) {
     const auto& [name, bytes, text] = GetParam();
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     ASSERT_EQ(FromWindows1252(view), text);
-    ASSERT_EQ(QByteArray::fromStdString(ToWindows1252(text)), bytes);
+    ASSERT_EQ(QByteArray::fromStdString(Windows1252ToUtf8(view)), text.toUtf8());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,30 +51,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Text{"CarriageReturn", QByteArray("a\rb"), QStringLiteral("a\rb")}),
     rows::Name<Text>);
 
-TEST(TextCodec, EveryByteSurvivesRoundTrip) {
+// No two bytes decode alike, so a byte string survives the way through QString.
+TEST(TextCodec, EveryByteDecodesToACharacterOfItsOwn) {
     std::string all;
     for (int b = 0; b < 256; ++b) {
         all.push_back(static_cast<char>(b));
     }
     const QString text = FromWindows1252(all);
     ASSERT_EQ(text.size(), 256);
-    ASSERT_TRUE(ToWindows1252(text) == all);
+    QList<QChar> seen(text.begin(), text.end());
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
-
-class EncodesUnmappableAsQuestionMark : public testing::TestWithParam<Text> {};
-
-TEST_P(EncodesUnmappableAsQuestionMark, Encodes) {
-    const auto& [name, bytes, text] = GetParam();
-    ASSERT_EQ(QByteArray::fromStdString(ToWindows1252(text)), bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, EncodesUnmappableAsQuestionMark,
-                         testing::Values(Text{"C1ControlTakenByALetter", QByteArray("?"),
-                                              QString(QChar(0x80))},
-                                         Text{"Greek", QByteArray("??"), QStringLiteral("αβ")},
-                                         Text{"OutsideTheBmpOneCharacter", QByteArray("x?y"),
-                                              QStringLiteral("x\U0001F600y")}),
-                         rows::Name<Text>);
 
 TEST(TextCodec, GameTextsDecode) {
     ASSERT_EQ(FromWindows1252(game::texts::EndLine), QStringLiteral("Neues Spiel - Neues Glück ?"));

@@ -14,12 +14,12 @@
 
 #include <memory>
 
-class ProgramWindow {
+class ProgramStartup {
   public:
-    ProgramWindow(game::GameState& state, const Services& services);
-    ~ProgramWindow();
-    ProgramWindow(const ProgramWindow&) = delete;
-    ProgramWindow& operator=(const ProgramWindow&) = delete;
+    ProgramStartup(game::GameState& state, const Services& services);
+    ~ProgramStartup();
+    ProgramStartup(const ProgramStartup&) = delete;
+    ProgramStartup& operator=(const ProgramStartup&) = delete;
 
     TForm1& form() { return *form_; }
 

@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "main/program_window.h"
+#include "main/program_startup.h"
 
 #include <QApplication>
 
-ProgramWindow::ProgramWindow(game::GameState& state, const Services& services) {
+ProgramStartup::ProgramStartup(game::GameState& state, const Services& services) {
     services.programInfo.setTitle(QStringLiteral("Krimpo Version 1.0"));
     services.programInfo.setHelpFile(QStringLiteral("krimpo.hlp"));
     form_ = std::make_unique<TForm1>(state, services);
@@ -15,6 +15,6 @@ ProgramWindow::ProgramWindow(game::GameState& state, const Services& services) {
     qApp->installEventFilter(keys_.get());
 }
 
-ProgramWindow::~ProgramWindow() {
+ProgramStartup::~ProgramStartup() {
     qApp->removeEventFilter(keys_.get());
 }

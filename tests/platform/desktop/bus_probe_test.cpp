@@ -1,0 +1,229 @@
+// SPDX-FileCopyrightText: 2026 The Krimpo developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The bus probe against real bus daemons of the test's own: one that answers, one stopped, one
+// gone, and names owned by a client that never answers, each on the way the screen-reader
+// bridge takes at start-up.
+#include "platform/desktop/bus_probe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <dbus/dbus.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::BusProbeRequest;
+using platform::BusProbeResult;
+using platform::ProbeBuses;
+using namespace std::chrono_literals;
+
+constexpr auto Budget = 300ms;
+
+// A bus daemon on a socket in a folder of its own.
+class BusDaemon {
+  public:
+    explicit BusDaemon(const QString& config) {
+        address_ = "unix:path=" + dir_.filePath(QStringLiteral("bus")).toStdString();
+        process_.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address"),
+                        QStringLiteral("--address=") + QString::fromStdString(address_)});
+        // It prints its address once it listens.
+        ready_ = process_.waitForReadyRead(10000);
+    }
+    ~BusDaemon() {
+        resume();
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+    const std::string& address() const { return address_; }
+    void stop() { ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
+    void resume() {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        }
+    }
+    // Gone, its socket file left behind: a connection is refused.
+    void end() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::string address_;
+    bool ready_ = false;
+};
+
+// A client of the bus that owns a name and never answers a call to it: a service that hangs.
+class SilentOwner {
+  public:
+    SilentOwner(const std::string& address, const char* name) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            DBusError error;
+            dbus_error_init(&error);
+            DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
+            if (c != nullptr && dbus_bus_register(c, &error) &&
+                dbus_bus_request_name(c, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) ==
+                    DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+                (void)!::write(ready[1], "y", 1);
+            }
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char c = 0;
+        owns_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~SilentOwner() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool owns() const { return owns_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool owns_ = false;
+};
+
+QString SessionConfig() {
+    return QStringLiteral("/usr/share/dbus-1/session.conf");
+}
+
+struct Outcome {
+    BusProbeResult result;
+    qint64 ms = 0;
+};
+
+Outcome Probe(const BusProbeRequest& request) {
+    QElapsedTimer clock;
+    clock.start();
+    Outcome o{ProbeBuses(request, Budget), 0};
+    o.ms = clock.elapsed();
+    return o;
+}
+
+class BusProbe : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+            !QFile::exists(SessionConfig())) {
+            GTEST_SKIP() << "dbus-daemon is not installed (Debian package: dbus-daemon)";
+        }
+    }
+};
+
+// A stalling step is given up once the budget is spent, not later; the others do not wait at
+// all. The slack allows for a loaded machine.
+constexpr qint64 Slack = 150;
+
+TEST_F(BusProbe, AnsweringSessionBusWithoutAccessibilityServiceStaysOn) {
+    BusDaemon session(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    const Outcome o = Probe({session.address(), "", true});
+    EXPECT_FALSE(o.result.sessionStalls);
+    EXPECT_FALSE(o.result.accessibilityStalls);
+    EXPECT_EQ(o.result.silentStep, "");
+    EXPECT_LT(o.ms, Slack);
+}
+
+TEST_F(BusProbe, StoppedSessionBusIsSilentOnceTheBudgetIsSpent) {
+    BusDaemon session(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    session.stop();
+    const Outcome o = Probe({session.address(), "", false});
+    EXPECT_TRUE(o.result.sessionStalls);
+    EXPECT_EQ(o.result.silentStep, "the session bus");
+    EXPECT_GE(o.ms, 300);
+    EXPECT_LT(o.ms, 300 + Slack);
+}
+
+// Gone is not silent: the bridge is refused as quickly, and needs no help.
+TEST_F(BusProbe, GoneSessionBusIsRefusedAtOnce) {
+    BusDaemon session(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    session.end();
+    for (const std::string& address :
+         {session.address(), std::string("unix:path=/nonexistent/bus"), std::string("disabled:")}) {
+        const Outcome o = Probe({address, "", true});
+        EXPECT_FALSE(o.result.sessionStalls) << address;
+        EXPECT_FALSE(o.result.accessibilityStalls) << address;
+        EXPECT_LT(o.ms, Slack) << address;
+    }
+}
+
+TEST_F(BusProbe, SilentAccessibilityServiceSwitchesAccessibilityOff) {
+    BusDaemon session(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    SilentOwner launcher(session.address(), "org.a11y.Bus");
+    ASSERT_TRUE(launcher.owns());
+    // Whether or not accessibility is forced: the bridge waits on the service either way.
+    for (const bool forced : {false, true}) {
+        const Outcome o = Probe({session.address(), "", forced});
+        EXPECT_FALSE(o.result.sessionStalls) << forced;
+        EXPECT_TRUE(o.result.accessibilityStalls) << forced;
+        EXPECT_EQ(o.result.silentStep, "the accessibility service") << forced;
+        EXPECT_LT(o.ms, 300 + Slack) << forced;
+    }
+}
+
+// An accessibility bus from the environment: the session bus is not asked at all, and the
+// bridge's registry is asked on that bus.
+TEST_F(BusProbe, AccessibilityBusFromTheEnvironment) {
+    BusDaemon session(SessionConfig());
+    BusDaemon a11y(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(a11y.ready());
+    session.stop(); // never reached
+
+    // No registry on that bus: an error at once, which the bridge takes as quickly.
+    Outcome o = Probe({session.address(), a11y.address(), false});
+    EXPECT_FALSE(o.result.sessionStalls);
+    EXPECT_FALSE(o.result.accessibilityStalls);
+    EXPECT_LT(o.ms, Slack);
+
+    {
+        SilentOwner registry(a11y.address(), "org.a11y.atspi.Registry");
+        ASSERT_TRUE(registry.owns());
+        o = Probe({session.address(), a11y.address(), false});
+        EXPECT_FALSE(o.result.sessionStalls);
+        EXPECT_TRUE(o.result.accessibilityStalls);
+        EXPECT_EQ(o.result.silentStep, "the accessibility registry");
+        EXPECT_LT(o.ms, 300 + Slack);
+    }
+
+    a11y.stop();
+    o = Probe({session.address(), a11y.address(), false});
+    EXPECT_FALSE(o.result.sessionStalls);
+    EXPECT_TRUE(o.result.accessibilityStalls);
+    EXPECT_EQ(o.result.silentStep, "the accessibility bus");
+    EXPECT_LT(o.ms, 300 + Slack);
+}
+
+} // namespace
