@@ -67,7 +67,8 @@ class SpecialFile : public ::testing::TestWithParam<Case> {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     }
 
-    // The program as the throwaway user: its folder and the other files readable to it.
+    // The program as the throwaway user: its folder and the other files readable to it, and
+    // the program copied there, as the build tree may lie in a folder that user cannot enter.
     void runAsNobody() {
         const QByteArray folder = QFile::encodeName(program.folder());
         ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
@@ -76,6 +77,7 @@ class SpecialFile : public ::testing::TestWithParam<Case> {
                 ::chmod(QFile::encodeName(program.folder() + u'/' + name).constData(), 0644);
             }
         }
+        ASSERT_TRUE(program.runFromItsFolder());
         auto env = program.process().processEnvironment();
         env.insert(QStringLiteral("HOME"), program.folder());
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));

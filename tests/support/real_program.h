@@ -128,6 +128,39 @@ class Program {
     QString folder() const { return dir_.path(); }
     QProcess& process() { return process_; }
 
+    // Runs a copy of the program, and of the libraries beside it that it finds through its
+    // $ORIGIN, from its own folder: for a user who cannot reach the build tree (a clone in a
+    // home or a temporary folder that only its owner may enter). The file the sanitizers' leak
+    // check reads goes along. False if a copy failed.
+    bool runFromItsFolder() {
+        const QFileInfo original(program_);
+        const QDir besides = original.absoluteDir();
+        QStringList names =
+            besides.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files);
+        names << original.fileName();
+        for (const QString& name : names) {
+            const QString copy = dir_.filePath(name);
+            if (!QFile::copy(besides.filePath(name), copy) ||
+                !QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ReadOther |
+                                                 QFile::ExeOther | QFile::ReadGroup |
+                                                 QFile::ExeGroup)) {
+                return false;
+            }
+        }
+        program_ = dir_.filePath(original.fileName());
+        auto env = process_.processEnvironment();
+        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        if (const QString prefix = QStringLiteral("suppressions="); lsan.startsWith(prefix)) {
+            const QString copy = dir_.filePath(QStringLiteral("lsan.supp"));
+            if (!QFile::copy(lsan.mid(prefix.size()), copy)) {
+                return false;
+            }
+            env.insert(QStringLiteral("LSAN_OPTIONS"), prefix + copy);
+            process_.setProcessEnvironment(env);
+        }
+        return true;
+    }
+
     bool start() {
         process_.start(program_, {});
         return process_.waitForStarted();
