@@ -5,9 +5,9 @@
 // Measures what a pause costs on the real Qt dispatcher: processor time while it waits with no
 // input, and how far it overruns its length. Prints one table.
 #include "pacing/delay.h"
-#include "platform/loop_state.h"
-#include "platform/qt_event_pump.h"
-#include "platform/qt_ticks.h"
+#include "platform/loop/loop_state.h"
+#include "platform/loop/qt_event_pump.h"
+#include "platform/loop/qt_ticks.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -13,7 +13,7 @@
 // holds the graph at a quantum of 1024; PulseAudio with the stream closed.
 //
 //   sound_bench [CUES]     CUES (default 12) cues per situation
-#include "platform/pulse_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
 #include "support/context_switches.h"
 #include "support/sound_server.h"
 

@@ -20,13 +20,22 @@
 #     [COMMAND cmd arg...]   a command instead of the program (scripts, Python)
 #     [ARGS arg...]          arguments after the program
 #     [ENV var=value...]     added to the test's environment
-#     [LABELS label...]      defaults to the top folder of the first source or command
+#     [LABELS label...]      defaults to the folders of the first source or command below
+#                            tests/: "platform;sound" for platform/sound/..., "game" for game/...
 #     [PROPERTIES prop value...])
 #
 # Every test runs headless, and on top of that away from the user's home and session
 # (private_sessions.cmake); sanitizer builds take the leak suppressions.
 set(KRIMPO_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 set(KRIMPO_TEST_ENV "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;${KRIMPO_LSAN_ENV}")
+
+# The labels of a path below tests/: its folder and, where it has one, its sub-folder.
+function(krimpo_test_labels path out)
+  string(REGEX MATCH "^[^/]+/([^/]+/)?" folders ${path})
+  string(REGEX REPLACE "/$" "" folders "${folders}")
+  string(REPLACE "/" ";" folders "${folders}")
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
 
 function(krimpo_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "REAL_PROGRAM;XVFB;OWN_DISPLAY" "PROGRAM;MAIN"
@@ -77,7 +86,7 @@ function(krimpo_add_test name)
     endif()
     list(GET arg_SOURCES 0 first)
     file(RELATIVE_PATH first ${dir} ${first})
-    string(REGEX REPLACE "/.*" "" label ${first})
+    krimpo_test_labels(${first} label)
     set_property(TARGET ${target} PROPERTY KRIMPO_TEST_LABEL ${label})
   endif()
 
@@ -87,7 +96,7 @@ function(krimpo_add_test name)
     if(IS_ABSOLUTE ${first})
       file(RELATIVE_PATH first ${dir} ${first})
       if(NOT first MATCHES "^\\.\\.")
-        string(REGEX REPLACE "/.*" "" label ${first})
+        krimpo_test_labels(${first} label)
       endif()
     endif()
   else()

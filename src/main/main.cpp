@@ -6,13 +6,13 @@
 #include "game/game_state.h"
 #include "main/program_services.h"
 #include "main/program_window.h"
-#include "platform/atspi_names.h"
-#include "platform/display_guard.h"
-#include "platform/font_warm_up.h"
-#include "platform/picture_load.h"
-#include "platform/session_bus.h"
-#include "platform/termination_signals.h"
-#include "platform/utf8_locale.h"
+#include "platform/accessibility/atspi_names.h"
+#include "platform/desktop/display_guard.h"
+#include "platform/desktop/font_warm_up.h"
+#include "platform/desktop/session_bus.h"
+#include "platform/desktop/utf8_locale.h"
+#include "platform/loop/termination_signals.h"
+#include "platform/picture/picture_load.h"
 
 #include <QApplication>
 #include <QEvent>

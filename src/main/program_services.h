@@ -7,15 +7,15 @@
 #pragma once
 
 #include "main/services.h"
-#include "platform/clock_generator.h"
-#include "platform/handler_guard.h"
-#include "platform/help_viewer.h"
-#include "platform/loop_state.h"
-#include "platform/program_info.h"
-#include "platform/qt_dialogs.h"
-#include "platform/qt_event_pump.h"
-#include "platform/qt_ticks.h"
-#include "platform/system_sound_service.h"
+#include "platform/desktop/clock_generator.h"
+#include "platform/desktop/program_info.h"
+#include "platform/loop/handler_guard.h"
+#include "platform/loop/loop_state.h"
+#include "platform/loop/qt_event_pump.h"
+#include "platform/loop/qt_ticks.h"
+#include "platform/sound/system_sound_service.h"
+#include "platform/widgets/help_viewer.h"
+#include "platform/widgets/qt_dialogs.h"
 
 #include <functional>
 #include <utility>

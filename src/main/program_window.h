@@ -10,7 +10,7 @@
 #include "game/game_state.h"
 #include "main/services.h"
 #include "main/tform1.h"
-#include "platform/window_keys.h"
+#include "platform/widgets/window_keys.h"
 
 #include <memory>
 

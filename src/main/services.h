@@ -7,11 +7,11 @@
 #pragma once
 
 #include "game/new_zahl.h"
+#include "platform/desktop/program_info.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
-#include "platform/handler_guard.h"
-#include "platform/loop_state.h"
-#include "platform/program_info.h"
+#include "platform/loop/handler_guard.h"
+#include "platform/loop/loop_state.h"
 #include "platform/sound_service.h"
 #include "platform/ticks.h"
 

@@ -8,8 +8,8 @@
 #include "game/texts.h"
 #include "pacing/delay.h"
 #include "pacing/wave.h"
-#include "platform/text_codec.h"
-#include "platform/window_placement.h"
+#include "platform/desktop/window_placement.h"
+#include "platform/files/text_codec.h"
 #include "ui_form1.h"
 
 #include <QCloseEvent>

@@ -7,10 +7,10 @@
 
 #include "game/game_state.h"
 #include "main/services.h"
-#include "platform/assistive_keyboard.h"
-#include "platform/bitmap_button.h"
-#include "platform/picture_control.h"
-#include "platform/status_panel.h"
+#include "platform/accessibility/assistive_keyboard.h"
+#include "platform/widgets/bitmap_button.h"
+#include "platform/widgets/picture_control.h"
+#include "platform/widgets/status_panel.h"
 
 #include <QWidget>
 

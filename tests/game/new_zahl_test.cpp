@@ -4,7 +4,7 @@
 
 // The draw of the secret and the state steps of a new game.
 #include "game/new_zahl.h"
-#include "platform/clock_generator.h"
+#include "platform/desktop/clock_generator.h"
 
 #include <gtest/gtest.h>
 

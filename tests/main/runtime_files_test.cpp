@@ -5,8 +5,8 @@
 // Each file the game reads at run time missing or broken in turn: the eleven pictures, the
 // eight sounds (on the real SDL service) and the two help files (in the real viewer). The
 // game must say what the toolkit says, keep its timing, and go on.
-#include "platform/help_viewer.h"
-#include "platform/sdl_sound_service.h"
+#include "platform/sound/sdl_sound_service.h"
+#include "platform/widgets/help_viewer.h"
 #include "support/game_window.h"
 #include "support/special_file.h"
 

@@ -4,7 +4,7 @@
 
 #include "support/game_window.h"
 
-#include "platform/picture_load.h"
+#include "platform/picture/picture_load.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "game/game_state.h"
 #include "main/program_window.h"
 #include "main/tform1.h"
-#include "platform/handler_guard.h"
-#include "platform/program_info.h"
+#include "platform/desktop/program_info.h"
+#include "platform/loop/handler_guard.h"
 #include "support/qt_print.h"
 #include "support/virtual_clock.h"
 

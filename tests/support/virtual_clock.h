@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/event_pump.h"
-#include "platform/loop_state.h"
+#include "platform/loop/loop_state.h"
 #include "platform/ticks.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // digits and steps, the status line, the buttons and the message boxes. That changes reach a
 // screen reader as events is checked over AT-SPI, in the end-to-end test: Qt only sends them
 // while a screen reader listens.
-#include "platform/qt_dialogs.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "support/game_window.h"
 
 #include <QAccessible>

@@ -7,7 +7,7 @@
 // empty picture from a non-empty file) is a fault. Shared by the fuzzer and the replay test.
 #pragma once
 
-#include "platform/picture_load.h"
+#include "platform/picture/picture_load.h"
 #include "platform/toolkit_error.h"
 
 #include <QFileInfo>

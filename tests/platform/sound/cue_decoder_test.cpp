@@ -4,7 +4,7 @@
 
 // The cue decoder on files of the kinds a cue may have: it must give the stream's one format
 // whatever the file's rate, width and channels, and refuse what is not a sound.
-#include "platform/cue_decoder.h"
+#include "platform/sound/cue_decoder.h"
 #include "test_wav.h"
 
 #include <sndfile.h>

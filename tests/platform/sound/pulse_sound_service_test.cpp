@@ -6,11 +6,11 @@
 // (PipeWire with pipewire-pulse, or PulseAudio), heard at the monitor of the server's null
 // sink: what the player hears, the bell, and a server that is missing, killed or hung.
 #include "pacing/wave.h"
-#include "platform/loop_state.h"
-#include "platform/pulse_sound_service.h"
-#include "platform/qt_event_pump.h"
-#include "platform/qt_ticks.h"
-#include "platform/system_sound_service.h"
+#include "platform/loop/loop_state.h"
+#include "platform/loop/qt_event_pump.h"
+#include "platform/loop/qt_ticks.h"
+#include "platform/sound/pulse_sound_service.h"
+#include "platform/sound/system_sound_service.h"
 #include "sound/test_wav.h"
 #include "support/context_switches.h"
 #include "support/monitor_capture.h"

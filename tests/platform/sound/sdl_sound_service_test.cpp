@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The SDL sound service on SDL's dummy and disk drivers, with the files the tests write.
-#include "platform/sdl_sound_service.h"
-#include "platform/text_codec.h"
+#include "platform/files/text_codec.h"
+#include "platform/sound/sdl_sound_service.h"
 #include "support/heard.h"
 #include "support/scoped_env.h"
 #include "test_wav.h"

@@ -7,10 +7,10 @@
 // own Wave and pause on the real clock and event loop, so a call that blocks or a pause that
 // stretches shows as time.
 #include "pacing/wave.h"
-#include "platform/loop_state.h"
-#include "platform/qt_event_pump.h"
-#include "platform/qt_ticks.h"
-#include "platform/sdl_sound_service.h"
+#include "platform/loop/loop_state.h"
+#include "platform/loop/qt_event_pump.h"
+#include "platform/loop/qt_ticks.h"
+#include "platform/sound/sdl_sound_service.h"
 #include "support/scoped_env.h"
 #include "support/sound_server.h"
 #include "test_wav.h"

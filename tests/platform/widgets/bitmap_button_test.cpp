@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The bitmap button: glyph and caption layout, the transparent colour, the access letter.
-#include "platform/bitmap_button.h"
+#include "platform/widgets/bitmap_button.h"
 #include "support/qt_print.h"
 #include "support/rows.h"
 

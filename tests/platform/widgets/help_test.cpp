@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The help file format and the help viewer window.
-#include "platform/help_file.h"
-#include "platform/help_viewer.h"
+#include "platform/widgets/help_file.h"
+#include "platform/widgets/help_viewer.h"
 #include "support/qt_print.h"
 #include "support/rows.h"
 #include "support/scratch_folder.h"

@@ -3,9 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Loading picture files and showing them in a PictureControl.
-#include "platform/picture_control.h"
-#include "platform/picture_load.h"
+#include "platform/picture/picture_load.h"
 #include "platform/toolkit_error.h"
+#include "platform/widgets/picture_control.h"
 #include "support/qt_print.h"
 #include "support/rows.h"
 #include "support/scratch_folder.h"

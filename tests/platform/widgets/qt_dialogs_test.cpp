@@ -4,10 +4,10 @@
 
 // The real message boxes: title, icon, text, buttons, owner, modality and placement, and how
 // an open box answers the program's end.
-#include "platform/loop_state.h"
-#include "platform/program_info.h"
-#include "platform/qt_dialogs.h"
-#include "platform/text_codec.h"
+#include "platform/desktop/program_info.h"
+#include "platform/files/text_codec.h"
+#include "platform/loop/loop_state.h"
+#include "platform/widgets/qt_dialogs.h"
 
 #include "game/texts.h"
 

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The status panel: placement in the window, look, and the equal-text no-op.
-#include "platform/status_panel.h"
+#include "platform/widgets/status_panel.h"
 
 #include <QApplication>
 #include <QLabel>
