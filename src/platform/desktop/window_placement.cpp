@@ -4,7 +4,8 @@
 
 #include "platform/desktop/window_placement.h"
 
-#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <QEvent>
 #include <QScreen>
@@ -16,41 +17,49 @@ namespace platform {
 
 namespace {
 
-void PlaceCentred(QWidget& window, const QMargins& frame) {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        return;
-    }
-    const QPoint origin = CentredClientOrigin(screen->availableGeometry(), window.size(), frame);
-    // setGeometry is the client area's; move() would be the frame's only once it is known.
-    window.setGeometry(QRect(origin, window.size()));
-}
+// Settling: the window manager may still place the window its own way after mapping it (KWin
+// put the window's top-left corner at the screen's centre in some starts).
+constexpr int SettleMs = 1500;
 
-// Centres the window again at its first exposure, by which time a window manager has
-// framed it and published the frame's size.
-class RecentreWhenFramed : public QObject {
+// Keeps the window where `place` wants it while the window manager settles it: at its first
+// exposure, by which time a window manager has framed it and published the frame's size, and
+// at every move the window manager makes until the window has been on screen a while.
+class PlaceWhileSettling : public QObject {
   public:
-    RecentreWhenFramed(QWidget& window, const QMargins& assumed)
-        : QObject(&window), window_(window), assumed_(assumed) {
+    PlaceWhileSettling(QWidget& window, std::function<QRect(const QMargins&)> place)
+        : QObject(&window), window_(window), place_(std::move(place)) {
         window.windowHandle()->installEventFilter(this);
+        window.installEventFilter(this);
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && window_.windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            const QMargins frame = FrameMargins(window_);
-            if (frame != assumed_) {
-                PlaceCentred(window_, frame);
-            }
-            deleteLater();
+        if (!exposed_ && watched == window_.windowHandle() && event->type() == QEvent::Expose &&
+            window_.windowHandle()->isExposed()) {
+            exposed_ = true;
+            placeAgain();
+            QTimer::singleShot(SettleMs, this, [this] {
+                window_.windowHandle()->removeEventFilter(this);
+                window_.removeEventFilter(this);
+                deleteLater();
+            });
+        } else if (exposed_ && watched == &window_ && event->type() == QEvent::Move) {
+            placeAgain();
         }
         return false;
     }
 
   private:
+    void placeAgain() {
+        const QRect wanted = place_(FrameMargins(window_));
+        if (wanted.isValid() && window_.geometry() != wanted) {
+            window_.setGeometry(wanted);
+        }
+    }
+
     QWidget& window_;
-    QMargins assumed_;
+    std::function<QRect(const QMargins&)> place_;
+    bool exposed_ = false;
 };
 
 class Unmaximiser : public QObject {
@@ -85,28 +94,24 @@ QPoint CentredClientOrigin(const QRect& area, QSize client, const QMargins& fram
 }
 
 void CentreOnScreen(QWidget& window, const QMargins& expectedFrame) {
-    window.winId(); // the native window, to watch for its first exposure
-    PlaceCentred(window, expectedFrame);
-    new RecentreWhenFramed(window, expectedFrame);
+    PlaceFramed(window, expectedFrame, [&window](const QMargins& frame) {
+        const QScreen* screen = window.screen();
+        if (screen == nullptr) {
+            return QRect();
+        }
+        return QRect(CentredClientOrigin(screen->availableGeometry(), window.size(), frame),
+                     window.size());
+    });
 }
 
-void PlaceBeside(QWidget& window, const QWidget& anchor) {
-    const QScreen* screen = anchor.screen();
-    if (screen == nullptr) {
-        return;
+void PlaceFramed(QWidget& window, const QMargins& expectedFrame,
+                 std::function<QRect(const QMargins& frame)> place) {
+    window.winId(); // the native window, to watch for its first exposure
+    if (const QRect wanted = place(expectedFrame); wanted.isValid()) {
+        // The client area's geometry: move() would be the frame's only once it is known.
+        window.setGeometry(wanted);
     }
-    const QRect area = screen->availableGeometry();
-    const QMargins frame = FrameMargins(anchor);
-    const QRect beside = anchor.geometry().marginsAdded(frame);
-    const QSize outer = window.size().grownBy(frame);
-    // The side with more room; a screen too narrow for both windows shifts this one over
-    // the anchor's edge rather than off the screen.
-    const bool right = area.right() - beside.right() >= beside.left() - area.left();
-    const int x = right ? std::min(beside.right() + 1, area.right() + 1 - outer.width())
-                        : std::max(beside.left() - outer.width(), area.left());
-    const int y = std::min(beside.top(), area.bottom() + 1 - outer.height());
-    const QPoint frameOrigin(std::max(x, area.left()), std::max(y, area.top()));
-    window.setGeometry(QRect(frameOrigin + QPoint(frame.left(), frame.top()), window.size()));
+    new PlaceWhileSettling(window, std::move(place));
 }
 
 QMargins FrameMargins(const QWidget& window) {
