@@ -146,9 +146,9 @@ TEST(PlaceFramed, PutsTheWindowBackAfterTheWindowManagerMovedIt) {
     window.windowHandle()->setPosition(area.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() == placed; }, 1000))
         << window.geometry().x() << "," << window.geometry().y();
-    const int askedBefore = asked;
     // Once settled, the window is the player's to move.
     QTest::qWait(1700);
+    const int askedBefore = asked;
     window.windowHandle()->setPosition(area.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() != placed; }, 1000));
     QTest::qWait(100);
