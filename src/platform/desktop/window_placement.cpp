@@ -17,19 +17,24 @@ namespace platform {
 
 namespace {
 
-// Settling: the window manager may still place the window its own way after mapping it (KWin
-// put the window's top-left corner at the screen's centre in some starts).
+// Settling: the window manager may still place the window its own way after mapping it, and
+// may publish its frame only after the first exposure (KWin did both, at random: the window's
+// top-left corner at the screen's centre, or the window centred as if it had no frame).
 constexpr int SettleMs = 1500;
+constexpr int SettleCheckMs = 100;
 
 // Keeps the window where `place` wants it while the window manager settles it: at its first
-// exposure, by which time a window manager has framed it and published the frame's size, and
-// at every move the window manager makes until the window has been on screen a while.
+// exposure, at every move the window manager makes, and whenever the frame it publishes changes,
+// until the window has been on screen a while; then the window is the player's to move.
 class PlaceWhileSettling : public QObject {
   public:
     PlaceWhileSettling(QWidget& window, std::function<QRect(const QMargins&)> place)
         : QObject(&window), window_(window), place_(std::move(place)) {
         window.windowHandle()->installEventFilter(this);
         window.installEventFilter(this);
+        // A frame's change sends no event: it is looked for.
+        checks_.setInterval(SettleCheckMs);
+        connect(&checks_, &QTimer::timeout, this, [this] { placeAgain(); });
     }
 
   protected:
@@ -38,7 +43,9 @@ class PlaceWhileSettling : public QObject {
             window_.windowHandle()->isExposed()) {
             exposed_ = true;
             placeAgain();
+            checks_.start();
             QTimer::singleShot(SettleMs, this, [this] {
+                checks_.stop();
                 window_.windowHandle()->removeEventFilter(this);
                 window_.removeEventFilter(this);
                 deleteLater();
@@ -59,6 +66,7 @@ class PlaceWhileSettling : public QObject {
 
     QWidget& window_;
     std::function<QRect(const QMargins&)> place_;
+    QTimer checks_;
     bool exposed_ = false;
 };
 
