@@ -58,6 +58,10 @@ class PlaceWhileSettling : public QObject {
 
   private:
     void placeAgain() {
+        // Maximised, minimised or full screen, the window system has its geometry.
+        if (window_.windowState() != Qt::WindowNoState) {
+            return;
+        }
         const QRect wanted = place_(FrameMargins(window_));
         if (wanted.isValid() && window_.geometry() != wanted) {
             window_.setGeometry(wanted);
@@ -102,13 +106,14 @@ QPoint CentredClientOrigin(const QRect& area, QSize client, const QMargins& fram
 }
 
 void CentreOnScreen(QWidget& window, const QMargins& expectedFrame) {
-    PlaceFramed(window, expectedFrame, [&window](const QMargins& frame) {
+    // The size it is shown at, not one a maximising in the meantime gave it.
+    const QSize size = window.size();
+    PlaceFramed(window, expectedFrame, [&window, size](const QMargins& frame) {
         const QScreen* screen = window.screen();
         if (screen == nullptr) {
             return QRect();
         }
-        return QRect(CentredClientOrigin(screen->availableGeometry(), window.size(), frame),
-                     window.size());
+        return QRect(CentredClientOrigin(screen->availableGeometry(), size, frame), size);
     });
 }
 
