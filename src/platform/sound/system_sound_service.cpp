@@ -6,10 +6,6 @@
 
 #include "platform/sound/sound_log.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcSound, "krimpo.sound", QtInfoMsg)
@@ -19,36 +15,13 @@ namespace platform {
 SystemSoundService::SystemSoundService() {
     if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != 0) {
         qCDebug(lcSound, "SDL2_mixer, SDL_AUDIODRIVER=%s", driver);
-        sdlOnly_ = true;
         sdl_ = std::make_unique<SdlSoundService>();
-    } else if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) {
-        app->installEventFilter(this);
-    }
-}
-
-SystemSoundService::~SystemSoundService() {
-    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) {
-        app->removeEventFilter(this);
-    }
-}
-
-bool SystemSoundService::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Expose) {
-        QCoreApplication::instance()->removeEventFilter(this);
-        // After the exposure's own painting.
-        QTimer::singleShot(0, this, [this] { prepare(); });
-    }
-    return false;
-}
-
-void SystemSoundService::prepare() {
-    if (!sdlOnly_ && !pulse_ && !sdl_) {
+    } else {
         pulse_ = std::make_unique<PulseSoundService>();
     }
 }
 
 bool SystemSoundService::play(const char* fileName) {
-    prepare();
     if (pulse_ && pulse_->reach() == PulseSoundService::Reach::NoServer) {
         pulse_.reset();
         qCDebug(lcSound, "SDL2_mixer, no PulseAudio-protocol server");

@@ -46,11 +46,13 @@ namespace {
 
 bool serverImpossible = false;
 
-// A play call takes next to nothing (the bench times it); on a busy machine, under the
-// sanitizers, one may be held up by the scheduler for a while, but a call that
-// waited for a hung server would never return, and one that read a large file would take
-// longer than this.
-constexpr auto CallLimit = 20ms;
+// A play call takes next to nothing (the bench times it), but on a loaded machine the
+// scheduler alone has held one up for over 100 ms. The faults these limits catch take far
+// longer: a call that waited for a hung server would take the answer timeout (1 s here) or
+// never return, and one that opened a FIFO would block for good.
+constexpr auto CallLimit = 250ms;
+// What a loaded machine may add to a pause of the real clock.
+constexpr auto PauseOverrun = 400ms;
 
 constexpr int16_t LevelA = 3000;
 constexpr int16_t LevelB = -7000;
@@ -242,6 +244,46 @@ TEST_F(PulseSound, ACueAfterTheQuietSpellSoundsWholeAgain) {
     ExpectWhole(ears->heard(), LevelB, 120);
 }
 
+TEST_F(PulseSound, AFirstCueSoonAfterTheStartIsHeardWhole) {
+    testwav::WriteLevel(file("a.wav"), LevelA, 200);
+    auto ears = capture();
+    // As a quick first press after the window shows: the service is connecting meanwhile.
+    platform::PulseSoundService sound(options_);
+    std::this_thread::sleep_for(200ms);
+    wave(sound, "a.wav", 0);
+    EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 200); }, 3s))
+        << ears->report() << "; " << Describe(sound.status());
+}
+
+TEST_F(PulseSound, ALongCueNeverRunsDryAndWakesNobodyOften) {
+    testwav::WriteLevel(file("long.wav"), LevelA, 3000);
+    auto sound = service();
+    ASSERT_TRUE(WaitForStream(*sound, 5s)) << Describe(sound->status());
+    // A little before, so that the cue plays on a stream that has settled.
+    std::this_thread::sleep_for(300ms);
+    wave(*sound, "long.wav", 0);
+    std::this_thread::sleep_for(300ms);
+    std::vector<long> serverBefore;
+    for (pid_t pid : server_->pids()) {
+        serverBefore.push_back(testsupport::ContextSwitches(pid));
+    }
+    // The service's thread; no recording runs in this process meanwhile.
+    const long before = testsupport::ContextSwitches(0, false);
+    std::this_thread::sleep_for(2s);
+    const long service = testsupport::ContextSwitches(0, false) - before;
+    long servers = 0;
+    for (std::size_t i = 0; i < serverBefore.size(); ++i) {
+        servers += testsupport::ContextSwitches(server_->pids()[i]) - serverBefore[i];
+    }
+    // Fed piece by piece on a 10 ms buffer, the cue woke the service 500 to 1 100 times a
+    // second and the servers 1 100 to 2 300 times; written whole on a long buffer, a few
+    // dozen (PipeWire's graph runs its longest cycles then).
+    EXPECT_LT(service, 2 * 30) << "the service's thread woke up this often in 2 s";
+    EXPECT_LT(servers, 2 * 300) << "the server woke up this often in 2 s";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(sound->status().underruns, 0);
+}
+
 TEST_F(PulseSound, AFileAtAnotherRateAndInMonoIsConvertedForTheStream) {
     // The game's own files are 22 050 Hz mono.
     const char* real = KRIMPO_DATA_DIR "/laser.wav";
@@ -279,7 +321,7 @@ TEST_P(PulseSoundBell, PlaysInPlaceOfTheCueAtOnce) {
     std::chrono::microseconds call{0};
     const auto whole = wave(*sound, "bad.wav", 0, &call);
     EXPECT_LT(call, CallLimit);
-    EXPECT_LT(whole, CallLimit + 5ms);
+    EXPECT_LT(whole, CallLimit + PauseOverrun);
     ASSERT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelBell, 150); }, 2s))
         << ears->report();
     std::this_thread::sleep_for(100ms);
@@ -331,7 +373,7 @@ TEST_F(PulseSound, WithoutAServerItStandsAsideQuietly) {
     }
     EXPECT_EQ(sound.reach(), platform::PulseSoundService::Reach::NoServer);
     std::chrono::microseconds call{0};
-    EXPECT_LT(wave(sound, "a.wav", 300, &call), 400ms);
+    EXPECT_LT(wave(sound, "a.wav", 300, &call), 300ms + PauseOverrun);
     EXPECT_LT(call, CallLimit);
     // The other service speaks for the machine.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -349,28 +391,25 @@ TEST_F(PulseSound, AServerKilledDuringACueCostsNoTimeSaysSoOnceAndIsFoundAgain) 
         const auto whole = wave(*sound, cue, pause, &call);
         EXPECT_LT(call, CallLimit);
         EXPECT_GE(whole, std::chrono::milliseconds(pause - 1));
-        EXPECT_LT(whole, std::chrono::milliseconds(pause + 100));
+        EXPECT_LT(whole, std::chrono::milliseconds(pause) + PauseOverrun);
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.rfind("krimpo: no sound: ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     ASSERT_TRUE(server_->restart()) << server_->why();
+    const auto back = Clock::now();
     testwav::WriteLevel(file("c.wav"), LevelC, 200);
     auto ears = capture();
-    // The first cue after the retry interval connects again. It sounds only if the new server
-    // takes its stream in time: a session manager that has just started may link it late.
-    std::this_thread::sleep_for(options_.retryAfter);
-    wave(*sound, "b.wav", 0);
-    EXPECT_TRUE(WaitForStream(*sound, 5s)) << Describe(sound->status());
-    std::this_thread::sleep_for(300ms);
-    // The next cue is heard.
+    // The service finds the server again by itself: the first cue half a second after the
+    // server is back is heard whole.
+    std::this_thread::sleep_until(back + 500ms);
     wave(*sound, "c.wav", 0);
     EXPECT_TRUE(ears->waitFor([](const Heard& h) { return Whole(h, LevelC, 200); }, 3s))
         << "no sound after the server came back: " << ears->report() << "; "
         << Describe(sound->status());
-    const Heard heard = ears->heard();
-    EXPECT_TRUE(heard.of(LevelB) == 0 || Whole(heard, LevelB, 200)) << ears->report();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ears->heard().levels, std::vector<int16_t>{LevelC}) << ears->report();
     EXPECT_EQ(sound->status().outages, 1);
 }
 
@@ -410,7 +449,7 @@ TEST_F(PulseSound, AHungServerHoldsNeitherTheCuesNorTheExit) {
         const auto whole = wave(*sound, cue, pause, &call);
         longest = std::max(longest, call);
         EXPECT_GE(whole, std::chrono::milliseconds(pause - 1));
-        EXPECT_LT(whole, std::chrono::milliseconds(pause + 100));
+        EXPECT_LT(whole, std::chrono::milliseconds(pause) + PauseOverrun);
     }
     EXPECT_LT(longest, CallLimit);
     const auto exit = Clock::now();
@@ -425,7 +464,7 @@ TEST_F(PulseSound, AServerHungFromTheStartIsGivenUpAfterItsTimeout) {
     testing::internal::CaptureStderr();
     auto sound = std::make_unique<platform::PulseSoundService>(options_);
     std::chrono::microseconds call{0};
-    EXPECT_LT(wave(*sound, "a.wav", 1500, &call), 1600ms);
+    EXPECT_LT(wave(*sound, "a.wav", 1500, &call), 1500ms + PauseOverrun);
     EXPECT_LT(call, CallLimit);
     // Given up once its timeout has passed: on a busy machine the service's thread may see
     // its timer a little late.
@@ -492,9 +531,8 @@ TEST_P(SystemSound, TakesLibpulseWhereAServerAnswersAndSdlOtherwise) {
     const auto previous = qInstallMessageHandler(KeepSoundLines);
     testing::internal::CaptureStderr();
     {
+        // A first cue soon after the start, as a quick first press would play it.
         platform::SystemSoundService sound;
-        // As the window's first frame would; the first cue comes well after it.
-        sound.prepare();
         std::this_thread::sleep_for(300ms);
         wave(sound, "a.wav", 0);
         const bool heard = ears->waitFor([](const Heard& h) { return Whole(h, LevelA, 200); }, 2s);
