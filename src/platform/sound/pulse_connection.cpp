@@ -11,6 +11,7 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/rtclock.h>
+#include <pulse/subscribe.h>
 #include <pulse/timeval.h>
 
 #include <cstdlib>
@@ -106,11 +107,13 @@ void PulseConnection::drop() {
     FreeTimer(api_, answerTimer_);
     if (context_ != nullptr) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
         pa_context_unref(context_);
         context_ = nullptr;
     }
     ready_ = false;
+    subscribed_ = false;
 }
 
 void PulseConnection::OnState(pa_context*, void* self) {
@@ -135,11 +138,24 @@ void PulseConnection::OnState(pa_context*, void* self) {
 
 void PulseConnection::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
     auto* c = static_cast<PulseConnection*>(self);
-    if (info == nullptr || c->context_ == nullptr) {
+    if (info == nullptr || c->context_ == nullptr || c->ready_) {
         return;
     }
-    // Ready only now: the stream that follows is made for the server's kind.
+    // The server answers: it is not hung.
     FreeTimer(c->api_, c->answerTimer_);
+    // A server that has just started may have no sink to play to yet (PipeWire names a
+    // placeholder until its session manager has chosen one); a stream made then stays
+    // unlinked, and the first cue with it.
+    const char* sink = info->default_sink_name;
+    if (sink == nullptr || *sink == 0 || *sink == '@') {
+        if (!c->subscribed_) {
+            c->subscribed_ = true;
+            pa_context_set_subscribe_callback(c->context_, &PulseConnection::OnServerChange, c);
+            Forget(
+                pa_context_subscribe(c->context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+        }
+        return;
+    }
     c->ready_ = true;
     c->serverName_ = info->server_name != nullptr ? info->server_name : "";
     // pipewire-pulse calls itself "PulseAudio (on PipeWire x.y.z)".
@@ -147,6 +163,14 @@ void PulseConnection::OnServerInfo(pa_context*, const pa_server_info* info, void
     qCDebug(lcSound, "libpulse, server \"%s\" %s", c->serverName_.c_str(),
             info->server_version != nullptr ? info->server_version : "");
     c->events_.ready();
+}
+
+void PulseConnection::OnServerChange(pa_context* context, pa_subscription_event_type_t, uint32_t,
+                                     void* self) {
+    auto* c = static_cast<PulseConnection*>(self);
+    if (!c->ready_) {
+        Forget(pa_context_get_server_info(context, &PulseConnection::OnServerInfo, c));
+    }
 }
 
 void PulseConnection::OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,

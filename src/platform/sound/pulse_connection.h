@@ -7,6 +7,7 @@
 // socket comes back, so that the first cue after a restart finds it at hand.
 #pragma once
 
+#include <pulse/def.h>
 #include <pulse/mainloop-api.h>
 
 #include <chrono>
@@ -47,6 +48,7 @@ class PulseConnection {
   private:
     static void OnState(pa_context* c, void* self);
     static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self);
+    static void OnServerChange(pa_context* c, pa_subscription_event_type_t, uint32_t, void* self);
     static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void OnSocketFolder(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t,
                                void* self);
@@ -60,6 +62,7 @@ class PulseConnection {
 
     pa_context* context_ = nullptr;
     bool ready_ = false;
+    bool subscribed_ = false;
     pa_time_event* answerTimer_ = nullptr;
     std::string serverName_;
     bool onPipeWire_ = false;

@@ -26,7 +26,7 @@ constexpr pa_sample_spec Format{PA_SAMPLE_S16LE, CueDecoder::Rate, CueDecoder::C
 constexpr pa_usec_t ShortTarget = 10 * PA_USEC_PER_MSEC;
 // ...and, once it sounds, goes on with a long one: the server then wakes a few times a second
 // instead of every few milliseconds. The next cue's flush cuts it off all the same.
-constexpr pa_usec_t RaisedTarget = 1000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t RaisedTarget = 2000 * PA_USEC_PER_MSEC;
 constexpr milliseconds RaiseAfter{50};
 // What a cue writes before it starts: little, so that the start is not held up by decoding.
 constexpr milliseconds FirstPiece{100};
