@@ -213,6 +213,22 @@ class Recorder {
     std::vector<std::pair<std::size_t, Clock::time_point>> ends_;
 };
 
+// A moment of silence played to the sink: a null sink that started idle renders in blocks of
+// two seconds, and a new recording hears nothing until a stream that plays wakes it.
+void Kick(const std::string& address) {
+    const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
+    int error = 0;
+    pa_simple* s = pa_simple_new(address.c_str(), "cue-probe-kick", PA_STREAM_PLAYBACK, nullptr,
+                                 "kick", &format, nullptr, nullptr, &error);
+    if (s == nullptr) {
+        return;
+    }
+    std::vector<int16_t> silence(Rate / 50 * 2);
+    pa_simple_write(s, silence.data(), silence.size() * 2, &error);
+    pa_simple_drain(s, &error);
+    pa_simple_free(s);
+}
+
 // ---- the X server ------------------------------------------------------------------------
 
 class X {
@@ -327,22 +343,17 @@ long Switches(pid_t pid) {
     return total;
 }
 
+// Processor time of all the process's threads, from the scheduler's own count.
 double CpuMs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = all.rfind(')');
-    std::vector<std::string> f;
-    std::string item;
-    for (std::size_t i = close + 2; i <= all.size(); ++i) {
-        if (i == all.size() || all[i] == ' ') {
-            f.push_back(item);
-            item.clear();
-        } else {
-            item += all[i];
-        }
+    double ns = 0;
+    std::error_code e;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", e)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double run = 0;
+        stat >> run;
+        ns += run;
     }
-    // utime and stime are fields 14 and 15, the 12th and 13th after the name.
-    return (std::stod(f[11]) + std::stod(f[12])) * 1000.0 / sysconf(_SC_CLK_TCK);
+    return ns / 1e6;
 }
 
 struct Counts {
@@ -615,6 +626,7 @@ struct Probe {
             }
             const auto back = Clock::now();
             auto ears = std::make_unique<Recorder>(server->address(), false);
+            Kick(server->address());
             std::this_thread::sleep_until(back + 500ms);
             const bool recording = ears->frames() > 0;
             const auto at = x.press(win, controls::DialPress(i % 3));

@@ -26,8 +26,10 @@ constexpr pa_sample_spec Format{PA_SAMPLE_S16LE, CueDecoder::Rate, CueDecoder::C
 constexpr pa_usec_t ShortTarget = 10 * PA_USEC_PER_MSEC;
 // ...and, once it sounds, goes on with a long one: the server then wakes a few times a second
 // instead of every few milliseconds. The next cue's flush cuts it off all the same.
-constexpr pa_usec_t RaisedTarget = 2000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t RaisedTarget = 4000 * PA_USEC_PER_MSEC;
 constexpr milliseconds RaiseAfter{50};
+// A cue shorter than this past the switch ends before a long buffer would pay.
+constexpr milliseconds LongCue{250};
 // What a cue writes before it starts: little, so that the start is not held up by decoding.
 constexpr milliseconds FirstPiece{100};
 // How long a new stream runs on silence before it is corked.
@@ -180,7 +182,8 @@ void PulseStream::OnRaise(pa_mainloop_api*, pa_time_event*, const struct timeval
     }
     if (!p->raised_ && Clock::now() - p->cueStart_ < RaiseAfter) {
         p->feed(Bytes(RaisedTarget));
-        if (!p->cue_->done()) {
+        // Written whole or not, a cue that sounds on past the switch plays on the long buffer.
+        if (p->cue_->written() > RaiseAfter + LongCue) {
             p->raiseTimer_ = StartTimer(p->context_, RaiseAfter, &PulseStream::OnRaise, p);
         }
         return;
