@@ -14,6 +14,7 @@
 //                after it has gone on to the long buffer
 //     restart    the server killed and started again; a dial press 0.5 s after it is back
 //     latency    dial presses after the quiet spell: press to sound, wake-ups in the quiet
+//     cold       Starten with the sink asleep, heard from a recording started at the press
 //     wake       wake-ups and processor time while a long saloon plays (no recording)
 //     ref        both reference clients: press to sound after a quiet spell, wake-ups
 //   cue_probe --ref-corked FILE | --ref-large FILE     the reference clients themselves
@@ -687,6 +688,27 @@ struct Probe {
         fs::remove_all(dir);
     }
 
+    // Starten with the sink asleep (no recording before the press), heard from a recording
+    // started right after it.
+    void cold(int trials) {
+        X x;
+        for (int i = 0; i < trials; ++i) {
+            const std::string dir = MakeFolder();
+            Clock::time_point mapped;
+            const auto [pid, win] = startGame(x, dir, &mapped);
+            std::this_thread::sleep_until(mapped + 3s);
+            const auto at = x.press(win, controls::ButtonPress(controls::StartButton));
+            Recorder ears(server->address(), false);
+            std::this_thread::sleep_until(at + 2600ms);
+            const auto cues = ears.cues(at);
+            CountGaps(cues);
+            std::printf("cold %2d: %s\n", i + 1, Describe(cues).c_str());
+            std::fflush(stdout);
+            End(pid);
+            fs::remove_all(dir);
+        }
+    }
+
     // Wake-ups and processor time while the long saloon plays, without a recording.
     void wake(int trials) {
         X x;
@@ -811,6 +833,8 @@ int main(int argc, char** argv) {
         p.restart(trials);
     } else if (scenario == "latency") {
         p.latency(trials);
+    } else if (scenario == "cold") {
+        p.cold(trials);
     } else if (scenario == "wake") {
         p.wake(trials);
     } else if (scenario == "ref") {

@@ -49,7 +49,8 @@ pa_buffer_attr Attr(pa_usec_t target) {
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(Bytes(target));
-    attr.prebuf = static_cast<uint32_t>(-1);
+    // Short on both: raised with the target, it would hold back a stream that ran short.
+    attr.prebuf = static_cast<uint32_t>(Bytes(ShortTarget));
     // On the long target, asked for more in large pieces, yet small enough beside the target
     // that PulseAudio lets its sink sleep long: it gives a stream (target - 2 minreq) / 2.
     attr.minreq = target == RaisedTarget ? static_cast<uint32_t>(Bytes(target / 8))
@@ -233,12 +234,17 @@ void PulseStream::OnUnderflow(pa_stream*, void* self) {
     if (!p->cue_) {
         return;
     }
-    // Running dry after the last of the cue is played is how it ends; before, a dropout.
-    const auto played = Clock::now() - p->cueStart_;
-    if (!p->cue_->done() || played + milliseconds{20} < p->cue_->written()) {
+    // The server asks ahead for as much as its buffer holds, so it finds the stream short
+    // whenever less than that is left of a cue: only a stream with more to play than that, or
+    // with some not even written yet, has run dry inside the cue.
+    const auto played = std::chrono::duration_cast<milliseconds>(Clock::now() - p->cueStart_);
+    const auto asked = std::chrono::duration_cast<milliseconds>(
+        std::chrono::microseconds(p->raised_ ? RaisedTarget : ShortTarget));
+    if (!p->cue_->done() || p->cue_->written() - played > asked + milliseconds{20}) {
         ++p->underruns_;
         qCDebug(lcSound, "libpulse, the stream ran dry %lld ms into a cue",
-                static_cast<long long>(std::chrono::duration_cast<milliseconds>(played).count()));
+                static_cast<long long>(played.count()));
+        p->events_.changed();
     }
 }
 

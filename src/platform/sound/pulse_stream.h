@@ -25,7 +25,7 @@ class PulseStream {
   public:
     struct Events {
         std::function<void()> ready;   // made and linked: a cue plays at once
-        std::function<void()> changed; // corked, uncorked, or closed by the server
+        std::function<void()> changed; // corked, run dry, or closed by the server
         std::function<void()> hung;    // the server did not answer in time
     };
 

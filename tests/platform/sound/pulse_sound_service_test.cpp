@@ -256,7 +256,8 @@ TEST_F(PulseSound, AFirstCueSoonAfterTheStartIsHeardWhole) {
 }
 
 TEST_F(PulseSound, ALongCueNeverRunsDryAndWakesNobodyOften) {
-    testwav::WriteLevel(file("long.wav"), LevelA, 3000);
+    // Longer than the service writes at once: it is fed while it plays.
+    testwav::WriteLevel(file("long.wav"), LevelA, 6000);
     auto sound = service();
     ASSERT_TRUE(WaitForStream(*sound, 5s)) << Describe(sound->status());
     // A little before, so that the cue plays on a stream that has settled.
@@ -280,7 +281,7 @@ TEST_F(PulseSound, ALongCueNeverRunsDryAndWakesNobodyOften) {
     // dozen (PipeWire's graph runs its longest cycles then).
     EXPECT_LT(service, 2 * 30) << "the service's thread woke up this often in 2 s";
     EXPECT_LT(servers, 2 * 300) << "the server woke up this often in 2 s";
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(4s);
     EXPECT_EQ(sound->status().underruns, 0);
 }
 
