@@ -144,8 +144,8 @@ inline void Kick(const std::string& address) {
         return;
     }
     std::vector<int16_t> silence(Rate / 50 * 2);
+    // Not drained: the drain would wait for the very block it means to cut short.
     pa_simple_write(s, silence.data(), silence.size() * 2, &error);
-    pa_simple_drain(s, &error);
     pa_simple_free(s);
 }
 

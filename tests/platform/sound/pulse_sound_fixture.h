@@ -142,13 +142,13 @@ class PulseSound : public testing::Test {
 
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
+    // A service with its stream made, as the game's is by its first press; how soon that is
+    // has a test of its own. On a loaded machine a cue played before then started late and
+    // was cut off after less than its pause.
     std::unique_ptr<platform::PulseSoundService> service() {
         auto s = std::make_unique<platform::PulseSoundService>(options_);
-        const auto end = Clock::now() + 5s;
-        while (!s->status().connected && Clock::now() < end) {
-            std::this_thread::sleep_for(5ms);
-        }
-        EXPECT_TRUE(s->status().connected) << "never connected to " << server_->name();
+        EXPECT_TRUE(WaitForStream(*s, 5s))
+            << "no stream on " << server_->name() << ": " << Describe(s->status());
         return s;
     }
 
