@@ -227,8 +227,9 @@ struct Probe {
                 return;
             }
             const auto back = Clock::now();
+            // A fresh PulseAudio null sink renders nothing for its first ~2 s (its first block),
+            // so on PulseAudio this hears the cue late or in part whatever the game does.
             auto ears = std::make_unique<Recorder>(server->address(), false);
-            Kick(server->address());
             std::this_thread::sleep_until(back + 500ms);
             const bool recording = ears->frames() > 0;
             const auto at = x.press(win, controls::DialPress(i % 3));

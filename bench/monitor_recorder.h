@@ -133,20 +133,4 @@ class Recorder {
     std::vector<std::pair<std::size_t, Clock::time_point>> ends_;
 };
 
-// A moment of silence played to the sink: a null sink that started idle renders in blocks of
-// two seconds, and a new recording hears nothing until a stream that plays wakes it.
-inline void Kick(const std::string& address) {
-    const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
-    int error = 0;
-    pa_simple* s = pa_simple_new(address.c_str(), "cue-probe-kick", PA_STREAM_PLAYBACK, nullptr,
-                                 "kick", &format, nullptr, nullptr, &error);
-    if (s == nullptr) {
-        return;
-    }
-    std::vector<int16_t> silence(Rate / 50 * 2);
-    // Not drained: the drain would wait for the very block it means to cut short.
-    pa_simple_write(s, silence.data(), silence.size() * 2, &error);
-    pa_simple_free(s);
-}
-
 } // namespace cueprobe
