@@ -162,9 +162,11 @@ struct Probe {
     // The game, started in a folder of tone files; returns its window.
     std::pair<pid_t, xcb_window_t> startGame(X& x, const std::string& dir,
                                              Clock::time_point* mapped) {
+        const auto exec = Clock::now();
         const pid_t pid = Spawn({game}, dir, server->address());
         const xcb_window_t win = WaitWindow(x);
         *mapped = Clock::now();
+        std::printf("exec to window mapped: %.1f ms\n", Ms(*mapped - exec));
         return {pid, win};
     }
 
