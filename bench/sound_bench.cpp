@@ -12,7 +12,7 @@
 //
 // Situations, each cue after a quiet spell: PipeWire with the stream corked and the sink
 // idle; PipeWire with the sink suspended by WirePlumber; PipeWire while another program
-// holds the graph at a quantum of 1024; PulseAudio with the stream closed.
+// holds the graph at a quantum of 1024; PulseAudio with the stream corked.
 //
 //   sound_bench [CUES]     CUES (default 12) cues per situation
 #include "game/game_state.h"
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
             ::kill(holder, SIGTERM);
             ::waitpid(holder, nullptr, 0);
         } else {
-            rows.push_back(MeasureCues("PulseAudio 16 (stream closed when quiet)", *window,
+            rows.push_back(MeasureCues("PulseAudio 16 (stream corked when quiet)", *window,
                                        *monitor, cues, idle));
         }
         // Quiet: no monitor, nothing but the game and the server.
