@@ -6,6 +6,7 @@
 
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -172,8 +173,12 @@ bool Owned(DBusConnection* bus, const char* name, Clock::time_point deadline, bo
 
 } // namespace
 
-BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseconds budget) {
-    const Clock::time_point deadline = Clock::now() + budget;
+BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseconds budget,
+                          std::optional<std::chrono::milliseconds> accessibilityBudget) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + budget;
+    const Clock::time_point a11yDeadline =
+        std::max(deadline, start + accessibilityBudget.value_or(budget));
     BusProbeResult result;
     const auto stalls = [&result](bool* which, const char* step) {
         *which = true;
@@ -204,14 +209,14 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
         Message ask = MethodCall(A11yService, A11yPath, DBUS_INTERFACE_PROPERTIES, "GetAll");
         const char* status = "org.a11y.Status";
         dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &status, DBUS_TYPE_INVALID);
-        Answer answer = Call(session.get(), ask.get(), deadline);
+        Answer answer = Call(session.get(), ask.get(), a11yDeadline);
         if (!answer.came) {
             return stalls(&result.accessibilityStalls, "the accessibility service");
         }
         wanted =
             wanted || (IsMethodReturn(answer.reply) && AccessibilityWanted(answer.reply.get()));
         ask = MethodCall(A11yService, A11yPath, A11yService, "GetAddress");
-        answer = Call(session.get(), ask.get(), deadline);
+        answer = Call(session.get(), ask.get(), a11yDeadline);
         if (!answer.came) {
             return stalls(&result.accessibilityStalls, "the accessibility service");
         }
@@ -227,7 +232,7 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
         return result;
     }
     bool silent = false;
-    const Connection a11y = Open(a11yAddress, deadline, &silent);
+    const Connection a11y = Open(a11yAddress, a11yDeadline, &silent);
     if (silent) {
         return stalls(&result.accessibilityStalls, "the accessibility bus");
     }
@@ -237,12 +242,12 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
     // Once accessibility is on, the bridge's first calls on the accessibility bus go to the
     // registry. One that does not run yet is started by the bus, which has just answered:
     // only a running one can hang.
-    if (!Owned(a11y.get(), Registry, deadline, &silent)) {
+    if (!Owned(a11y.get(), Registry, a11yDeadline, &silent)) {
         return silent ? stalls(&result.accessibilityStalls, "the accessibility bus") : result;
     }
     const Message ping =
         MethodCall(Registry, "/org/a11y/atspi/registry", DBUS_INTERFACE_PEER, "Ping");
-    if (!Call(a11y.get(), ping.get(), deadline).came) {
+    if (!Call(a11y.get(), ping.get(), a11yDeadline).came) {
         return stalls(&result.accessibilityStalls, "the accessibility registry");
     }
     return result;

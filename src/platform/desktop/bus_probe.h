@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -35,8 +36,11 @@ struct BusProbeResult {
 
 // Walks the steps the bridge takes at start-up, from connecting to the session bus to reaching
 // the accessibility registry, and returns within the budget (unless connecting a socket
-// blocks in the kernel; callers that must not wait run it on a thread of its own). An error
-// reply is an answer: the bridge gets it as fast.
-BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseconds budget);
+// blocks in the kernel; callers that must not wait run it on a thread of its own). The steps
+// past the session bus itself (the accessibility service, bus and registry) may take until
+// accessibilityBudget instead, where that is longer. An error reply is an answer: the bridge
+// gets it as fast.
+BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseconds budget,
+                          std::optional<std::chrono::milliseconds> accessibilityBudget = {});
 
 } // namespace platform

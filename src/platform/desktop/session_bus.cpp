@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -49,11 +50,12 @@ std::string SessionBusAddress() {
 BusProbeResult ProbeInTime(const BusProbeRequest& request) {
     auto promise = std::make_shared<std::promise<BusProbeResult>>();
     std::future<BusProbeResult> answer = promise->get_future();
-    std::thread probe(
-        [promise, request] { promise->set_value(ProbeBuses(request, BusAnswerBudget)); });
-    // The probe keeps its own deadline; this one only catches a blocked connect.
-    if (answer.wait_for(BusAnswerBudget + std::chrono::milliseconds(100)) ==
-        std::future_status::ready) {
+    std::thread probe([promise, request] {
+        promise->set_value(ProbeBuses(request, BusAnswerBudget, AccessibilityAnswerBudget));
+    });
+    // The probe keeps its own deadlines; this one only catches a blocked connect.
+    if (answer.wait_for(std::max(BusAnswerBudget, AccessibilityAnswerBudget) +
+                        std::chrono::milliseconds(100)) == std::future_status::ready) {
         probe.join();
         return answer.get();
     }

@@ -11,10 +11,15 @@
 
 namespace platform {
 
-// How long the buses have to answer, all steps together, before the window is built without
-// them. A bus that answers at all does so in a few milliseconds, even on a loaded machine; the
-// window is still up within a second after the whole budget.
+// How long the session bus has to answer before the window is built without it. A bus that
+// answers at all does so in a few milliseconds, even on a loaded machine; the window is still
+// up within a second after the whole budget.
 inline constexpr std::chrono::milliseconds BusAnswerBudget{200};
+// How long, from the start, the accessibility service, bus and registry have to answer before
+// the screen reader is given up for the run. Longer: a registry starved by a loaded machine
+// took over 200 ms, and a player who needs a screen reader loses the whole game to a false
+// alarm, where a hung registry only delays the window (which still shows within a second).
+inline constexpr std::chrono::milliseconds AccessibilityAnswerBudget{600};
 
 // Where no session bus is known (no address in the environment, no bus socket in the runtime
 // directory), tells the D-Bus libraries that there is none, so nothing starts one or waits for

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,59 @@ class SilentOwner {
         ::close(ready[0]);
     }
     ~SilentOwner() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool owns() const { return owns_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool owns_ = false;
+};
+
+// A client that owns a name and answers every call to it, but only after a delay: a service on
+// a machine too loaded to run it at once.
+class SlowOwner {
+  public:
+    SlowOwner(const std::string& address, const char* name, std::chrono::milliseconds delay) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            DBusError error;
+            dbus_error_init(&error);
+            DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
+            if (c == nullptr || !dbus_bus_register(c, &error) ||
+                dbus_bus_request_name(c, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
+                    DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+                ::_exit(1);
+            }
+            (void)!::write(ready[1], "y", 1);
+            while (dbus_connection_read_write(c, -1)) {
+                while (DBusMessage* call = dbus_connection_pop_message(c)) {
+                    if (dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                        std::this_thread::sleep_for(delay);
+                        DBusMessage* reply = dbus_message_new_method_return(call);
+                        dbus_connection_send(c, reply, nullptr);
+                        dbus_connection_flush(c);
+                        dbus_message_unref(reply);
+                    }
+                    dbus_message_unref(call);
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        owns_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~SlowOwner() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -224,6 +278,29 @@ TEST_F(BusProbe, AccessibilityBusFromTheEnvironment) {
     EXPECT_TRUE(o.result.accessibilityStalls);
     EXPECT_EQ(o.result.silentStep, "the accessibility bus");
     EXPECT_LT(o.ms, 300 + Slack);
+}
+
+// A registry that answers, only slowly, keeps the screen reader where the accessibility steps
+// have the longer budget, and loses it where they share the session bus's short one.
+TEST_F(BusProbe, SlowRegistryKeepsAccessibilityWithinItsLongerBudget) {
+    BusDaemon session(SessionConfig());
+    BusDaemon a11y(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(a11y.ready());
+    SlowOwner registry(a11y.address(), "org.a11y.atspi.Registry", 350ms);
+    ASSERT_TRUE(registry.owns());
+    const BusProbeRequest request{session.address(), a11y.address(), false};
+
+    const BusProbeResult shared = ProbeBuses(request, 200ms);
+    EXPECT_TRUE(shared.accessibilityStalls);
+    EXPECT_EQ(shared.silentStep, "the accessibility registry");
+
+    QElapsedTimer clock;
+    clock.start();
+    const BusProbeResult longer = ProbeBuses(request, 200ms, 900ms);
+    EXPECT_FALSE(longer.sessionStalls);
+    EXPECT_FALSE(longer.accessibilityStalls) << longer.silentStep;
+    EXPECT_LT(clock.elapsed(), 900 + Slack);
 }
 
 } // namespace
