@@ -30,6 +30,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -158,22 +160,31 @@ class Stress : public ::testing::Test {
 
     // Presses on random dials at a random pace, then the guess: every press is counted and the
     // guess is answered (scored, or refused with a box for a 0 on the first dial).
-    void burst(int trial) {
+    // The dial of each press: random, unless given.
+    void burst(int trial, std::vector<int> dials = {}, int gap = 0, int guessAfter = -1) {
         Program p(QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR));
         ASSERT_TRUE(launch(p, true)) << "trial " << trial << ": the game never started";
-        const int presses = between(1, EnvInt("KRIMPO_STRESS_MAX_PRESSES", 100));
-        const int gap = between(20, 80);
+        if (dials.empty()) {
+            dials.resize(static_cast<size_t>(between(1, EnvInt("KRIMPO_STRESS_MAX_PRESSES", 100))));
+            for (int& dial : dials) {
+                dial = between(0, 2);
+            }
+            gap = between(20, 80);
+            guessAfter = between(0, 2 * gap);
+        }
+        const int presses = static_cast<int>(dials.size());
         int counts[3] = {0, 0, 0};
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < presses; ++i) {
-            const int dial = between(0, 2);
+            const int dial = dials[static_cast<size_t>(i)];
             ++counts[dial];
             QThread::msleep(
                 static_cast<unsigned long>(std::max<qint64>(0, i * gap - clock.elapsed())));
             p.clickDial(dial);
         }
-        QThread::msleep(static_cast<unsigned long>(between(0, 2 * gap)));
+        QThread::msleep(static_cast<unsigned long>(
+            std::max<qint64>(0, presses * gap + guessAfter - gap - clock.elapsed())));
         p.clickStart();
         const int want[3] = {counts[0] % 10, counts[1] % 10, counts[2] % 10};
         const bool refused =
@@ -249,6 +260,18 @@ class Stress : public ::testing::Test {
         }
     }
 };
+
+// The burst a player reported losing the guess after: 76 presses on the first dial, 2 on the
+// second, 3 on the third, 50 ms apart, each its own pointer move and click, the guess 50 ms
+// after the last; past the nesting bound the presses wait, and the guess behind them.
+TEST_F(Stress, TheGuessRightAfterALongBurstIsAnswered) {
+    std::vector<int> dials(76, 0);
+    dials.insert(dials.end(), {1, 1, 2, 2, 2});
+    burst(0, dials, 50, 50);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tally["burst: guess after it"], std::make_pair(1, 0)) << "the guess was lost";
+    EXPECT_EQ(tally["burst: dial presses"], std::make_pair(1, 0)) << "a dial press was lost";
+}
 
 TEST_F(Stress, NothingThePlayerDoesIsLost) {
     const int trials = EnvInt("KRIMPO_STRESS_TRIALS", 4);
