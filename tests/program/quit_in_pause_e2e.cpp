@@ -89,13 +89,7 @@ TEST_P(QuitInPause, EndsWithCodeZeroOnceTheHandlerHasFinished) {
     clock.start();
     real_program::Press(program, c.kind.pause);
     QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endAt - clock.elapsed())));
-    if (c.kind.pause == Pause::Win) {
-        // The pause is the win's: the guess was scored and equals the secret.
-        const auto s = program.state();
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->AttemptNo, 2);
-        EXPECT_EQ(s->GuessNumber, s->SecretNumber);
-    }
+    ASSERT_NE(real_program::PressTaken(program, c.kind.pause), false) << "the press was lost";
     end(c.ending);
     real_program::ExpectEndOnceTheHandlerHasFinished(program, clock, handlerEnds);
     const QString err = QString::fromUtf8(program.process().readAllStandardError());

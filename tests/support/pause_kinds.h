@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 #include <random>
@@ -35,18 +36,20 @@ struct PauseKind {
     int handlerEnds; // and the handler's last pause ends here (0: nothing runs)
 };
 
+// The ending comes at least 200 ms before the handler ends: on a loaded machine the ending
+// itself takes that long to arrive, and one that came after the end would prove nothing.
 inline constexpr PauseKind PauseKinds[] = {
     {Pause::Idle, "Idle", 0, 500, 0},
     {Pause::Click, "ClickPause", 100, 400, 2003}, // the click pause, then the start animation
-    {Pause::StartAnimation, "StartAnimation", 600, 1900, 2003},
-    {Pause::Laser, "LaserPause", 100, 900, 1000},
-    {Pause::Raten, "RatenPause", 100, 400, 500}, // the click pause of a wrong guess
-    {Pause::Win, "WinPause", 600, 5400, 5500},   // the click pause, then the win's
-    {Pause::Loss, "Loss", 100, 400, 500},        // the click pause of the ninth wrong guess
-    {Pause::Exit, "ExitPause", 100, 2400, 2500},
+    {Pause::StartAnimation, "StartAnimation", 600, 1800, 2003},
+    {Pause::Laser, "LaserPause", 100, 800, 1000},
+    {Pause::Raten, "RatenPause", 100, 300, 500}, // the click pause of a wrong guess
+    {Pause::Win, "WinPause", 600, 5300, 5500},   // the click pause, then the win's
+    {Pause::Loss, "Loss", 100, 300, 500},        // the click pause of the ninth wrong guess
+    {Pause::Exit, "ExitPause", 100, 2300, 2500},
     // The presses take about 150 ms; the innermost of the nested pauses runs a second after
     // the deepest of them, with input held back past the bound.
-    {Pause::DeepStorm, "DeepStorm", 400, 900, 1000},
+    {Pause::DeepStorm, "DeepStorm", 400, 800, 1000},
 };
 
 inline void PrintTo(const PauseKind& kind, std::ostream* os) {
@@ -95,6 +98,37 @@ inline std::string LeadUpTo(Program& program, Pause pause) {
         return {};
     }
     return {};
+}
+
+// Where the press that starts the pause clicks, in the client area; nothing for none.
+inline std::optional<QPoint> PressPoint(Pause pause) {
+    switch (pause) {
+    case Pause::Idle:
+        return std::nullopt;
+    case Pause::Laser:
+    case Pause::DeepStorm:
+        return controls::DialPress(0);
+    case Pause::Exit:
+        return controls::ButtonPress(controls::ExitButton);
+    default:
+        return controls::ButtonPress(controls::StartButton);
+    }
+}
+
+// Whether the press was taken, where the game's variables show it by the time the ending
+// comes; nothing where they cannot yet.
+inline std::optional<bool> PressTaken(Program& program, Pause pause) {
+    const auto s = program.state();
+    switch (pause) {
+    case Pause::StartAnimation: // the secret is drawn after the click pause
+        return s && s->SecretNumber != 0;
+    case Pause::Laser:
+        return s && s->DialDigit1 == 1;
+    case Pause::Win: // scored, and equal to the secret
+        return s && s->AttemptNo == 2 && s->GuessNumber == s->SecretNumber;
+    default:
+        return std::nullopt;
+    }
 }
 
 // The press that starts the pause.

@@ -232,12 +232,19 @@ TEST_P(WaylandClose, EndsWithCodeZeroOnceTheHandlerHasFinished) {
         program.clickAt(controls::Hostess);
         QThread::msleep(300);
     }
+    if (const auto at = real_program::PressPoint(kind.pause)) {
+        // The pointer rests there first: a click that comes with its entry can go amiss.
+        Xdotool({"mousemove", "--window", QString::number(output),
+                 QString::number(origin.x() + at->x()), QString::number(origin.y() + at->y())});
+        QThread::msleep(200);
+    }
     const int endAt = real_program::SomeMomentBetween(kind.from, kind.to);
     SCOPED_TRACE(testing::Message() << "closed " << endAt << " ms after the press");
     QElapsedTimer clock;
     clock.start();
     real_program::Press(program, kind.pause);
     QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endAt - clock.elapsed())));
+    ASSERT_NE(real_program::PressTaken(program, kind.pause), false) << "the press was lost";
     // The key reaches the compositor's output window, which has the pointer.
     Xdotool({"key", "alt+F4"});
     real_program::ExpectEndOnceTheHandlerHasFinished(program, clock, kind.handlerEnds);
