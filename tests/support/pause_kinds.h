@@ -160,9 +160,10 @@ inline void Press(Program& program, Pause pause) {
 inline void ExpectEndOnceTheHandlerHasFinished(Program& program, const QElapsedTimer& clock,
                                                int handlerEnds) {
     QProcess& process = program.process();
-    if (handlerEnds > 0) {
-        ASSERT_FALSE(process.waitForFinished(
-            static_cast<int>(std::max<qint64>(1, handlerEnds - 150 - clock.elapsed()))))
+    // Only while the handler still runs, clear of its end: an ending that took longer to
+    // arrive than that says nothing about it.
+    if (const qint64 left = handlerEnds - 150 - clock.elapsed(); handlerEnds > 0 && left > 0) {
+        ASSERT_FALSE(process.waitForFinished(static_cast<int>(left)))
             << "ended before the handler had finished, " << clock.elapsed()
             << " ms after the press, with code " << process.exitCode()
             << (process.exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
