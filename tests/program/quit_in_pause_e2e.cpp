@@ -5,7 +5,10 @@
 // SIGTERM, and a close from the window manager, while each kind of pause runs: the program
 // lets the running handler finish, then ends with code 0, and (in the sanitizer build) with
 // nothing reported by AddressSanitizer or LeakSanitizer. Each try ends at a random moment of
-// its pause; run with --gtest_repeat=N for many tries.
+// its pause; run with --gtest_repeat=N for many tries. On a bare X server the close is sent
+// to the window straight; where a window manager runs (KRIMPO_WM, run_with_wm.sh) it is asked
+// to close the window, as its frame's close button does.
+#include "support/pause_kinds.h"
 #include "support/real_program.h"
 #include "support/window_close.h"
 
@@ -17,26 +20,37 @@
 
 #include <csignal>
 #include <cstdio>
-#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
+using real_program::Pause;
+using real_program::PauseKind;
 using real_program::Program;
-using real_program::SendDeleteWindow;
+using real_program::SomeMomentBetween;
+using real_program::StormPresses;
 
-enum class Pause { Click, StartAnimation, Laser, Win, Exit, DeepStorm };
 enum class Ending { Sigterm, Close };
 
 struct Case {
-    Pause pause;
+    PauseKind kind;
     Ending ending;
 };
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const pauses[] = {"ClickPause", "StartAnimation", "LaserPause",
-                                         "WinPause",   "ExitPause",      "DeepStorm"};
-    return std::string(pauses[static_cast<int>(info.param.pause)]) +
+    return std::string(info.param.kind.name) +
            (info.param.ending == Ending::Sigterm ? "_Sigterm" : "_Close");
+}
+
+std::vector<Case> EveryPauseAndEnding() {
+    std::vector<Case> cases;
+    for (const PauseKind& kind : real_program::PauseKinds) {
+        for (Ending ending : {Ending::Sigterm, Ending::Close}) {
+            cases.push_back({kind, ending});
+        }
+    }
+    return cases;
 }
 
 class QuitInPause : public ::testing::TestWithParam<Case> {
@@ -51,117 +65,41 @@ class QuitInPause : public ::testing::TestWithParam<Case> {
         QThread::msleep(200);
     }
 
-    void startGame() { ASSERT_TRUE(program.startGame()) << "the start never finished"; }
-    void setDialsToTheSecret() {
-        ASSERT_TRUE(program.setDialsToTheSecret()) << "the dials never showed the secret";
-    }
-
     void end(Ending ending) {
         if (ending == Ending::Sigterm) {
             ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+        } else if (qEnvironmentVariableIsEmpty("KRIMPO_WM")) {
+            real_program::SendDeleteWindow(program.window());
         } else {
-            SendDeleteWindow(program.window());
+            real_program::AskWindowManagerToClose(program.window());
         }
     }
 };
 
-// A moment between from and to, different on every try.
-int SomeMomentBetween(int from, int to) {
-    static std::mt19937 random{std::random_device{}()};
-    return std::uniform_int_distribution<int>(from, to)(random);
-}
-
-// Presses on a dial, each inside the pause of the one before: more than the pauses may nest.
-constexpr int StormPresses = 93;
-
 TEST_P(QuitInPause, EndsWithCodeZeroOnceTheHandlerHasFinished) {
     const Case c = GetParam();
-    // When the ending comes and when the handler's last pause ends, both from the press; the
-    // ending falls anywhere inside the pause, clear of its edges.
-    int endAt = 0;
-    int handlerEnds = 0;
-    switch (c.pause) {
-    case Pause::Click:
-        endAt = SomeMomentBetween(100, 400), handlerEnds = 2003; // the click pause, then the start
-        break;
-    case Pause::StartAnimation:
-        endAt = SomeMomentBetween(600, 1900), handlerEnds = 2003;
-        break;
-    case Pause::Laser:
-        startGame();
-        endAt = SomeMomentBetween(100, 900), handlerEnds = 1000;
-        break;
-    case Pause::Win:
-        startGame();
-        setDialsToTheSecret();
-        endAt = SomeMomentBetween(600, 5400), handlerEnds = 5500; // click pause, then hiscore
-        break;
-    case Pause::Exit:
-        endAt = SomeMomentBetween(100, 2400), handlerEnds = 2500;
-        break;
-    case Pause::DeepStorm:
-        // The presses take about 150 ms; the innermost pause of the nested ones runs a second
-        // after the deepest of them, with input held back past the bound.
-        startGame();
-        endAt = SomeMomentBetween(400, 900), handlerEnds = 1000;
-        break;
-    }
-    if (HasFatalFailure()) {
-        return;
-    }
+    const std::string ledUp = real_program::LeadUpTo(program, c.kind.pause);
+    ASSERT_EQ(ledUp, "");
+    // When the ending comes, from the press; it falls anywhere inside the pause, clear of its
+    // edges.
+    const int endAt = SomeMomentBetween(c.kind.from, c.kind.to);
+    const int handlerEnds = c.kind.handlerEnds;
     SCOPED_TRACE(testing::Message() << "ended " << endAt << " ms after the press");
     QElapsedTimer clock;
     clock.start();
-    switch (c.pause) {
-    case Pause::Click:
-    case Pause::StartAnimation:
-    case Pause::Win:
-        program.clickStart(); // "&Starten", later "&Raten": the same button
-        break;
-    case Pause::Laser:
-        program.clickDial(0);
-        break;
-    case Pause::Exit:
-        program.clickExit();
-        break;
-    case Pause::DeepStorm:
-        program.clickDial(0, StormPresses);
-        break;
-    }
+    real_program::Press(program, c.kind.pause);
     QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endAt - clock.elapsed())));
-    if (c.pause == Pause::Win) {
-        // The pause is the win's: the guess was scored and equals the secret.
-        const auto s = program.state();
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->AttemptNo, 2);
-        EXPECT_EQ(s->GuessNumber, s->SecretNumber);
-    }
+    ASSERT_NE(real_program::PressTaken(program, c.kind.pause), false) << "the press was lost";
     end(c.ending);
-    ASSERT_FALSE(program.process().waitForFinished(
-        static_cast<int>(std::max<qint64>(1, handlerEnds - 150 - clock.elapsed()))))
-        << "ended before the handler had finished";
-    ASSERT_TRUE(program.process().waitForFinished(handlerEnds + 4000))
-        << "still running after the handler";
-    const qint64 ms = clock.elapsed();
+    real_program::ExpectEndOnceTheHandlerHasFinished(program, clock, handlerEnds);
     const QString err = QString::fromUtf8(program.process().readAllStandardError());
-    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process().exitCode(), 0) << err.toStdString();
-    EXPECT_LE(ms, handlerEnds + 2000);
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
         EXPECT_FALSE(err.contains(QLatin1String(report))) << err.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryPause, QuitInPause,
-    testing::Values(Case{Pause::Click, Ending::Sigterm}, Case{Pause::Click, Ending::Close},
-                    Case{Pause::StartAnimation, Ending::Sigterm},
-                    Case{Pause::StartAnimation, Ending::Close}, Case{Pause::Laser, Ending::Sigterm},
-                    Case{Pause::Laser, Ending::Close}, Case{Pause::Win, Ending::Sigterm},
-                    Case{Pause::Win, Ending::Close}, Case{Pause::Exit, Ending::Sigterm},
-                    Case{Pause::Exit, Ending::Close}, Case{Pause::DeepStorm, Ending::Sigterm},
-                    Case{Pause::DeepStorm, Ending::Close}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryPause, QuitInPause, testing::ValuesIn(EveryPauseAndEnding()),
+                         CaseName);
 
 // A storm past the nesting bound, and then no further input at all: the presses held back are
 // handled as soon as the depth falls, at the pace of their pauses, and none is lost.

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -217,10 +218,25 @@ class Program {
     // out the last laser pause; false if the dials never showed it.
     bool setDialsToTheSecret() {
         const auto s = state();
+        return s && setDials({s->SecretDigit1, s->SecretDigit2, s->SecretDigit3});
+    }
+
+    // Sets the dials, from 0, to a guess that is scored but misses the secret.
+    bool setDialsToAWrongGuess() {
+        const auto s = state();
         if (!s) {
             return false;
         }
-        const int digits[] = {s->SecretDigit1, s->SecretDigit2, s->SecretDigit3};
+        const std::array<int, 3> secret{s->SecretDigit1, s->SecretDigit2, s->SecretDigit3};
+        const std::array<int, 3> guess = secret == std::array<int, 3>{1, 2, 3}
+                                             ? std::array<int, 3>{4, 5, 6}
+                                             : std::array<int, 3>{1, 2, 3};
+        return setDials(guess);
+    }
+
+    // Sets the dials, from 0, with presses that nest in each other's pauses, and waits out
+    // the last laser pause; false if the dials never showed the digits.
+    bool setDials(const std::array<int, 3>& digits) {
         for (int i = 0; i < 3; ++i) {
             for (int n = 0; n < digits[i]; ++n) {
                 clickDial(i);

@@ -5,7 +5,8 @@
 // The real program as a Wayland client of a nested mutter (see run_nested_wayland.sh): what it
 // asks of the compositor is read from its own protocol log (WAYLAND_DEBUG), what the player
 // sees from the compositor's output window on the X display, and it is played with xdotool
-// clicks and keys into that window.
+// clicks and keys into that window. Run with --gtest_repeat=N for many tries of the closes.
+#include "support/pause_kinds.h"
 #include "support/qt_print.h"
 #include "support/real_program.h"
 #include "support/wait_for.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -209,5 +213,72 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     EXPECT_EQ(program.process().exitCode(), 0)
         << err.mid(err.indexOf(QLatin1String("==ERROR"))).left(3000).toStdString();
 }
+
+// The compositor's close (its Alt+F4, xdg_toplevel.close) while each kind of pause runs: the
+// running handler finishes, then the program ends with code 0. Each try closes at a random
+// moment of its pause.
+class WaylandClose : public Wayland,
+                     public ::testing::WithParamInterface<real_program::PauseKind> {};
+
+TEST_P(WaylandClose, EndsWithCodeZeroOnceTheHandlerHasFinished) {
+    const real_program::PauseKind kind = GetParam();
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString toplevel = toplevelTitled(QStringLiteral(" Krimpo Version 1.0"));
+    ASSERT_FALSE(toplevel.isEmpty());
+    ASSERT_EQ(real_program::LeadUpTo(program, kind.pause), "");
+    if (kind.pause == real_program::Pause::Idle) {
+        // The compositor closes the window that has its focus, which a click gives.
+        program.clickAt(controls::Hostess);
+        QThread::msleep(300);
+    }
+    if (const auto at = real_program::PressPoint(kind.pause)) {
+        // The pointer rests there first: a click that comes with its entry can go amiss.
+        Xdotool({"mousemove", "--window", QString::number(output),
+                 QString::number(origin.x() + at->x()), QString::number(origin.y() + at->y())});
+        QThread::msleep(200);
+    }
+    const int endAt = real_program::SomeMomentBetween(kind.from, kind.to);
+    SCOPED_TRACE(testing::Message() << "closed " << endAt << " ms after the press");
+    QElapsedTimer clock;
+    clock.start();
+    real_program::Press(program, kind.pause);
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endAt - clock.elapsed())));
+    ASSERT_NE(real_program::PressTaken(program, kind.pause), false) << "the press was lost";
+    // The key reaches the compositor's output window, which has the pointer.
+    Xdotool({"key", "alt+F4"});
+    real_program::ExpectEndOnceTheHandlerHasFinished(program, clock, kind.handlerEnds);
+    const QString err = log();
+    EXPECT_TRUE(err.contains(toplevel + QStringLiteral(".close()")))
+        << "the compositor sent no close";
+    if (HasFailure()) {
+        std::printf("the program's log, from the close on:\n%s\n",
+                    err.mid(err.indexOf(toplevel + QStringLiteral(".close()")) - 2000)
+                        .left(6000)
+                        .toLocal8Bit()
+                        .constData());
+    }
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
+        EXPECT_FALSE(err.contains(QLatin1String(report)))
+            << err.mid(err.indexOf(QLatin1String(report)) - 200).left(3000).toStdString();
+    }
+}
+
+// Every kind but the storm, whose hundred clicks into the compositor's window would only test
+// the compositor.
+std::vector<real_program::PauseKind> ClosablePauses() {
+    std::vector<real_program::PauseKind> kinds;
+    for (const auto& kind : real_program::PauseKinds) {
+        if (kind.pause != real_program::Pause::DeepStorm) {
+            kinds.push_back(kind);
+        }
+    }
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPause, WaylandClose, testing::ValuesIn(ClosablePauses()),
+                         [](const testing::TestParamInfo<real_program::PauseKind>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
