@@ -30,7 +30,8 @@ double ProcessCpuSeconds() {
 
 // The pause as first designed: poll without ever waiting.
 struct BusyPump : platform::EventPump {
-    void pollOnce(int32_t) override { QCoreApplication::processEvents(); }
+    using EventPump::EventPump;
+    void poll(int32_t) override { QCoreApplication::processEvents(); }
 };
 
 // What a plain Qt program would do for a pause: a precise single-shot timer in a nested loop.
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     platform::LoopState state({});
     platform::QtTicks ticks;
     platform::QtEventPump pump(state);
-    BusyPump busy;
+    BusyPump busy(state);
     // Let the window's first exposure and paint pass before anything is timed.
     pacing::Delay(ticks, pump, 300);
 

@@ -2,20 +2,28 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Measures the libpulse sound service against private sound servers, the way a player hears
-// it: how long after the play call the cue's first loud sample reaches the null sink, heard
-// in a passive recording of the sink's monitor (one that neither keeps the sink awake nor
-// lowers PipeWire's quantum), how long the play call holds the caller, and how often the
-// service's thread and the server's processes wake up once the game is quiet.
+// Measures the game's sound against private sound servers, the way a player hears it: how long
+// after a press on a dial of the real window (offscreen, with the program's own services, so
+// the handler and its picture load count) the cue's first loud sample reaches the null sink,
+// heard in a passive recording of the sink's monitor (one that neither keeps the sink awake
+// nor lowers PipeWire's quantum), how long the handler takes from the press to the play call,
+// and how often the service's thread and the server's processes wake up once the game is
+// quiet.
 //
 // Situations, each cue after a quiet spell: PipeWire with the stream corked and the sink
 // idle; PipeWire with the sink suspended by WirePlumber; PipeWire while another program
-// holds the graph at a quantum of 1024; PulseAudio with the stream closed.
+// holds the graph at a quantum of 1024; PulseAudio with the stream corked.
 //
 //   sound_bench [CUES]     CUES (default 12) cues per situation
+#include "game/game_state.h"
+#include "main/program_services.h"
+#include "main/program_window.h"
 #include "platform/sound/pulse_sound_service.h"
 #include "support/context_switches.h"
 #include "support/sound_server.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -36,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,8 +186,69 @@ class PassiveMonitor {
 struct Row {
     std::string what;
     std::vector<double> latency;
-    std::vector<double> call;
+    std::vector<double> call; // press to the play call, in the handler
     int missed = 0;
+};
+
+// Stamps the handler's play call on its way to the program's sound service.
+class StampedSound : public platform::SoundService {
+  public:
+    explicit StampedSound(platform::SoundService& real) : real_(real) {}
+    bool play(const char* fileName) override {
+        called = Clock::now();
+        return real_.play(fileName);
+    }
+    Clock::time_point called;
+
+  private:
+    platform::SoundService& real_;
+};
+
+// The program's window and services, offscreen, in a folder with the game's files; a game is
+// started, so that the dials take presses.
+class Game {
+  public:
+    Game()
+        : services_([] {}), sound_(services_.sound),
+          window_(state_, Services{services_.ticks, services_.pump, sound_, services_.random,
+                                   services_.dialogs, services_.guard, services_.loop,
+                                   services_.programInfo}) {
+        services_.sound.prepare();
+        window_.form().show();
+        window_.form().BitBtn1->click();
+        Pump(500ms);
+    }
+
+    // Presses the first dial with the left button, as the window system would hand it on,
+    // and lets the handler run its pause; returns the time of the press.
+    Clock::time_point press() {
+        QWidget* dial = window_.form().Image1;
+        const QPointF at(dial->width() / 2.0, dial->height() / 2.0);
+        QMouseEvent down(QEvent::MouseButtonPress, at, dial->mapToGlobal(at), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, dial->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        const auto pressed = Clock::now();
+        QApplication::sendEvent(dial, &down);
+        QApplication::sendEvent(dial, &up);
+        Pump(1200ms); // the dial's pause, if the press was queued
+        return pressed;
+    }
+    Clock::time_point called() const { return sound_.called; }
+
+    static void Pump(std::chrono::milliseconds length) {
+        const auto end = Clock::now() + length;
+        while (Clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+  private:
+    game::GameState state_;
+    ProgramServices services_;
+    StampedSound sound_;
+    ProgramWindow window_;
 };
 
 std::string MedianP90Max(std::vector<double> v) {
@@ -192,20 +262,16 @@ std::string MedianP90Max(std::vector<double> v) {
     return out;
 }
 
-// Cues one at a time, each after `quiet` of silence since the last one ended.
-Row MeasureCues(const char* what, platform::PulseSoundService& sound, PassiveMonitor& monitor,
-                const std::string& cue, int cues, std::chrono::milliseconds quiet) {
+// Presses one at a time, each after `quiet` of silence since the last cue ended.
+Row MeasureCues(const char* what, Game& game, PassiveMonitor& monitor, int cues,
+                std::chrono::milliseconds quiet) {
     Row row{what, {}, {}, 0};
     for (int i = 0; i < cues; ++i) {
         std::this_thread::sleep_for(quiet);
         monitor.arm();
-        const auto start = Clock::now();
-        sound.play(cue.c_str());
-        row.call.push_back(Ms(Clock::now() - start) * 1000); // microseconds
-        const auto end = start + 1s;
-        while (!monitor.stamp() && Clock::now() < end) {
-            std::this_thread::sleep_for(1ms);
-        }
+        // The handler's pause runs inside: by its end the cue has long reached the sink.
+        const auto start = game.press();
+        row.call.push_back(Ms(game.called() - start));
         if (const auto t = monitor.stamp()) {
             row.latency.push_back(Ms(*t - start));
         } else {
@@ -254,8 +320,21 @@ int main(int argc, char** argv) {
     const int cues = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     std::string pattern = (fs::temp_directory_path() / "krimpo-sb-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
-    const std::string cue = (dir / "cue.wav").string();
-    WriteWav(cue, 300, 8000);
+    // The game's files, with the dial's cue a tone whose first sample is already loud.
+    const fs::path game = dir / "game";
+    fs::create_directories(game);
+    for (const auto& e : fs::directory_iterator(KRIMPO_DATA_DIR)) {
+        fs::copy_file(e.path(), game / e.path().filename());
+    }
+    WriteWav(game / "laser.wav", 300, 8000);
+    // libpulse's cookie in a home of the bench's own; the window offscreen.
+    fs::create_directories(dir / "home");
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+    unsetenv("SDL_AUDIODRIVER");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fs::current_path(game);
+    QApplication app(argc, argv);
     platform::PulseSoundService::Options asTheGame; // the game's own quiet spell
     const auto spell = asTheGame.quietSpell;
 
@@ -269,59 +348,59 @@ int main(int argc, char** argv) {
             continue;
         }
         std::fprintf(stderr, "bench: %s\n", server.name());
-        auto options = asTheGame;
-        options.server = server.address();
-        options.dataDirs = dir.string();
-        auto sound = std::make_unique<platform::PulseSoundService>(options);
+        setenv("PULSE_SERVER", server.address().c_str(), 1);
         auto monitor = std::make_unique<PassiveMonitor>(server.address(), server.monitor());
         if (!monitor->ok()) {
             std::fprintf(stderr, "bench: no monitor on %s\n", server.name());
             continue;
         }
-        // The first cue makes the connection's stream; the rows time the ones after it.
-        sound->play(cue.c_str());
-        std::this_thread::sleep_for(1s);
-        const auto idle = spell + 300ms + 1s; // the cue, the quiet spell, and a little more
+        // Starting the game makes the connection and its stream; the rows time the presses
+        // after it.
+        auto window = std::make_unique<Game>();
+        std::this_thread::sleep_for(3s);
+        // The cue, the quiet spell and a little more, less the dial's pause before it.
+        const auto idle = spell + 300ms;
         if (kind == SoundServer::Kind::PipeWire) {
             rows.push_back(
-                MeasureCues("PipeWire, quiet (stream corked)", *sound, *monitor, cue, cues, idle));
+                MeasureCues("PipeWire, quiet (stream corked)", *window, *monitor, cues, idle));
             // Long enough for WirePlumber to suspend the idle sink.
             rows.push_back(
-                MeasureCues("PipeWire, sink suspended", *sound, *monitor, cue, cues, idle + 5s));
+                MeasureCues("PipeWire, sink suspended", *window, *monitor, cues, idle + 5s));
             // Another program plays (silence) at a quantum of 1024 the whole time.
             const fs::path silence = dir / "silence.wav";
             WriteWav(silence, (cues + 4) * 4000, 0);
             const pid_t holder = server.spawn(
                 {"pw-cat", "--playback", "--latency=1024", silence.string()}, "holder.log");
             std::this_thread::sleep_for(1s);
-            rows.push_back(MeasureCues("PipeWire, another program at quantum 1024", *sound,
-                                       *monitor, cue, cues, idle));
+            rows.push_back(MeasureCues("PipeWire, another program at quantum 1024", *window,
+                                       *monitor, cues, idle));
             ::kill(holder, SIGTERM);
             ::waitpid(holder, nullptr, 0);
         } else {
-            rows.push_back(MeasureCues("PulseAudio 16 (stream closed when quiet)", *sound, *monitor,
-                                       cue, cues, idle));
+            rows.push_back(MeasureCues("PulseAudio 16 (stream corked when quiet)", *window,
+                                       *monitor, cues, idle));
         }
-        // Quiet: no monitor, nothing but the game's service and the server.
+        // Quiet: no monitor, nothing but the game and the server.
         monitor.reset();
-        sound->play(cue.c_str());
-        std::this_thread::sleep_for(10s);
+        window->press();
+        std::this_thread::sleep_for(9s);
         wakeups.emplace_back(std::string(server.name()) + ", 10-20 s after the last cue",
                              MeasureWakeups(server, 10s));
         const auto exit = Clock::now();
-        sound.reset();
-        std::fprintf(stderr, "bench: the service ended in %.2f ms\n", Ms(Clock::now() - exit));
+        window.reset();
+        std::fprintf(stderr, "bench: the window and its services ended in %.2f ms\n",
+                     Ms(Clock::now() - exit));
     }
 
-    std::printf("\nCue to the sink, ms (median / p90 / max), %d cues a row, cue 300 ms, quiet "
-                "spell %lld ms\n",
+    std::printf("\nDial press to the sink, ms (median / p90 / max), %d presses a row, cue 300 ms, "
+                "quiet spell %lld ms\n",
                 cues, static_cast<long long>(spell.count()));
-    std::printf("| %-44s | %-20s | %-20s | %s |\n", "situation", "at the sink (ms)",
-                "play call (us)", "missed");
+    std::printf("| %-44s | %-20s | %-23s | %s |\n", "situation", "at the sink (ms)",
+                "press to play call (ms)", "missed");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(22, '-').c_str(),
-                std::string(22, '-').c_str(), std::string(8, '-').c_str());
+                std::string(25, '-').c_str(), std::string(8, '-').c_str());
     for (const auto& r : rows) {
-        std::printf("| %-44s | %-20s | %-20s | %6d |\n", r.what.c_str(),
+        std::printf("| %-44s | %-20s | %-23s | %6d |\n", r.what.c_str(),
                     MedianP90Max(r.latency).c_str(), MedianP90Max(r.call).c_str(), r.missed);
     }
     std::printf("\nWake-ups per second (context switches)\n");

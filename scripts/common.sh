@@ -93,7 +93,8 @@ else
 fi
 
 # What building and playing need (the sound theme gives the fallback bell, qt6-wayland the
-# native Wayland window); the tests need GoogleTest and GMock besides.
+# native Wayland window, fonts-dejavu-core the one font the program draws with); the tests
+# need GoogleTest and GMock besides.
 KRIMPO_PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev qt6-wayland libsdl2-mixer-dev "$krimpo_jack_headers" sound-theme-freedesktop

@@ -9,7 +9,7 @@
 #include "platform/accessibility/atspi_names.h"
 #include "platform/desktop/display_guard.h"
 #include "platform/desktop/first_exposure.h"
-#include "platform/desktop/font_warm_up.h"
+#include "platform/desktop/program_fonts.h"
 #include "platform/desktop/session_bus.h"
 #include "platform/desktop/utf8_locale.h"
 #include "platform/loop/termination_signals.h"
@@ -44,7 +44,7 @@ QIcon ProgramIcon() {
 
 int main(int argc, char** argv) {
     platform::UseOnlyBusesThatAnswer();
-    platform::FontWarmUp fonts;
+    platform::ProgramFonts fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
     platform::UseUtf8Characters();

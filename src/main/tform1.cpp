@@ -8,6 +8,7 @@
 #include "game/texts.h"
 #include "pacing/delay.h"
 #include "pacing/wave.h"
+#include "platform/desktop/program_fonts.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/files/text_codec.h"
 #include "ui_form1.h"
@@ -31,8 +32,8 @@ TForm1::TForm1(game::GameState& state, const Services& services, QWidget* parent
     : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), state_(state), services_(services) {
     InitFormResources();
     // The font first, so that the controls are laid out once and in the one font the window
-    // draws with.
-    QFont font(QStringLiteral("Sans Serif"));
+    // draws with; the program's font configuration holds that family (ProgramFonts).
+    QFont font(platform::ProgramFontFamily);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);

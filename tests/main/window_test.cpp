@@ -6,6 +6,7 @@
 // exit buttons, on the virtual clock.
 #include "support/game_window.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,7 +54,9 @@ TEST_F(Window, OpensCentredWithAThirteenPixelLine) {
     const QRect screen = f.screen()->availableGeometry();
     // The frame belongs to the window manager; the client area must sit in the middle.
     EXPECT_LE((f.geometry().center() - screen.center()).manhattanLength(), 8);
-    EXPECT_EQ(QFontMetrics(f.font()).height(), 13) << f.font().family().toStdString();
+    // In the program's font also where the machine prefers another (window_test runs so).
+    EXPECT_EQ(QFontInfo(f.font()).family(), "DejaVu Sans");
+    EXPECT_EQ(QFontMetrics(f.font()).height(), 13) << QFontInfo(f.font()).family().toStdString();
 }
 
 TEST_F(Window, StackingPutsTheBannerOverTheDialsAndButtonsOverPictures) {

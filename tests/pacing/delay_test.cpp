@@ -4,6 +4,7 @@
 
 // The pause's algorithm on a scripted clock and event source.
 #include "pacing/delay.h"
+#include "platform/loop/loop_state.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,11 @@ struct FakeTicks : platform::Ticks {
 // Each poll records the wait it was allowed, then runs the scripted reaction (advance the
 // clock, run a nested handler, ...).
 struct FakePump : platform::EventPump {
+    FakePump() : EventPump(loop) {}
+    platform::LoopState loop{{}};
     std::vector<int32_t> waits;
     std::function<void(int call, int32_t maxWait)> onPoll;
-    void pollOnce(int32_t maxWait) override {
+    void poll(int32_t maxWait) override {
         waits.push_back(maxWait);
         if (onPoll) {
             onPoll(static_cast<int>(waits.size()), maxWait);

@@ -70,7 +70,7 @@ inline bool Make(const QString& path, Kind kind) {
     case Kind::Sparse300M:
         return sparse(qint64{300} << 20);
     case Kind::OverPictureBound:
-        return sparse((qint64{64} << 20) + 1);
+        return sparse((qint64{129} << 20) + 1);
     }
     return false;
 }

@@ -12,9 +12,18 @@
 
 #include KRIMPO_TEST_APP_HEADER
 
+#if defined(KRIMPO_TEST_PROGRAM_FONTS)
+#include "platform/desktop/program_fonts.h"
+#endif
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+#if defined(KRIMPO_TEST_PROGRAM_FONTS)
+    // The tests that show text see the program's fonts, as the program does (ProgramFonts).
+    platform::ProgramFonts fonts;
+    fonts.wait();
+#endif
     KRIMPO_TEST_APP app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

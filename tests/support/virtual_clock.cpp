@@ -10,8 +10,7 @@ void ScriptedPump::at(int64_t ms, std::function<void()> action) {
     script_.emplace(ms, std::move(action));
 }
 
-void ScriptedPump::pollOnce(int32_t maxWaitMs) {
-    platform::LoopState::PauseScope scope(loop_);
+void ScriptedPump::poll(int32_t maxWaitMs) {
     if (loop_.pauseDepth() > maxDepth_) {
         maxDepth_ = loop_.pauseDepth();
     }

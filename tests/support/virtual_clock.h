@@ -32,16 +32,13 @@ class VirtualClock : public platform::Ticks {
 
 class ScriptedPump : public platform::EventPump {
   public:
-    ScriptedPump(VirtualClock& clock, platform::LoopState& loop) : clock_(clock), loop_(loop) {}
+    ScriptedPump(VirtualClock& clock, platform::LoopState& loop)
+        : EventPump(loop), clock_(clock), loop_(loop) {}
 
     // Runs the action at the given virtual time (ms since the clock's start reading), or at
     // once if that time has passed, in order of scheduling among equal times.
     void at(int64_t ms, std::function<void()> action);
     bool idle() const { return script_.empty(); }
-
-    // Handles the pending Qt events, then the next scripted input due before the wait is
-    // over, or lets the time run out.
-    void pollOnce(int32_t maxWaitMs) override;
 
     // What the main loop does: run the script in time order, outside any pause.
     void runMainLoop();
@@ -49,6 +46,10 @@ class ScriptedPump : public platform::EventPump {
     int maxPauseDepth() const { return maxDepth_; }
 
   private:
+    // Handles the pending Qt events, then the next scripted input due before the wait is
+    // over, or lets the time run out.
+    void poll(int32_t maxWaitMs) override;
+
     VirtualClock& clock_;
     platform::LoopState& loop_;
     std::multimap<int64_t, std::function<void()>> script_;

@@ -4,9 +4,8 @@
 
 #include "platform/desktop/window_placement.h"
 
-#include "platform/desktop/first_exposure.h"
-
-#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <QEvent>
 #include <QScreen>
@@ -18,15 +17,62 @@ namespace platform {
 
 namespace {
 
-void PlaceCentred(QWidget& window, const QMargins& frame) {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        return;
+// Settling: the window manager may still place the window its own way after mapping it, and
+// may publish its frame only after the first exposure (KWin did both, at random: the window's
+// top-left corner at the screen's centre, or the window centred as if it had no frame).
+constexpr int SettleMs = 1500;
+constexpr int SettleCheckMs = 100;
+
+// Keeps the window where `place` wants it while the window manager settles it: at its first
+// exposure, at every move the window manager makes, and whenever the frame it publishes changes,
+// until the window has been on screen a while; then the window is the player's to move.
+class PlaceWhileSettling : public QObject {
+  public:
+    PlaceWhileSettling(QWidget& window, std::function<QRect(const QMargins&)> place)
+        : QObject(&window), window_(window), place_(std::move(place)) {
+        window.windowHandle()->installEventFilter(this);
+        window.installEventFilter(this);
+        // A frame's change sends no event: it is looked for.
+        checks_.setInterval(SettleCheckMs);
+        connect(&checks_, &QTimer::timeout, this, [this] { placeAgain(); });
     }
-    const QPoint origin = CentredClientOrigin(screen->availableGeometry(), window.size(), frame);
-    // setGeometry is the client area's; move() would be the frame's only once it is known.
-    window.setGeometry(QRect(origin, window.size()));
-}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!exposed_ && watched == window_.windowHandle() && event->type() == QEvent::Expose &&
+            window_.windowHandle()->isExposed()) {
+            exposed_ = true;
+            placeAgain();
+            checks_.start();
+            QTimer::singleShot(SettleMs, this, [this] {
+                checks_.stop();
+                window_.windowHandle()->removeEventFilter(this);
+                window_.removeEventFilter(this);
+                deleteLater();
+            });
+        } else if (exposed_ && watched == &window_ && event->type() == QEvent::Move) {
+            placeAgain();
+        }
+        return false;
+    }
+
+  private:
+    void placeAgain() {
+        // Maximised, minimised or full screen, the window system has its geometry.
+        if (window_.windowState() != Qt::WindowNoState) {
+            return;
+        }
+        const QRect wanted = place_(FrameMargins(window_));
+        if (wanted.isValid() && window_.geometry() != wanted) {
+            window_.setGeometry(wanted);
+        }
+    }
+
+    QWidget& window_;
+    std::function<QRect(const QMargins&)> place_;
+    QTimer checks_;
+    bool exposed_ = false;
+};
 
 class Unmaximiser : public QObject {
   public:
@@ -60,35 +106,25 @@ QPoint CentredClientOrigin(const QRect& area, QSize client, const QMargins& fram
 }
 
 void CentreOnScreen(QWidget& window, const QMargins& expectedFrame) {
-    window.winId(); // the native window, to watch for its first exposure
-    PlaceCentred(window, expectedFrame);
-    // Again once a window manager has framed the window and published the frame's size.
-    QWidget* placed = &window;
-    OnFirstExposure(*window.windowHandle(), window, AtExposure::During, [placed, expectedFrame] {
-        const QMargins frame = FrameMargins(*placed);
-        if (frame != expectedFrame) {
-            PlaceCentred(*placed, frame);
+    // The size it is shown at, not one a maximising in the meantime gave it.
+    const QSize size = window.size();
+    PlaceFramed(window, expectedFrame, [&window, size](const QMargins& frame) {
+        const QScreen* screen = window.screen();
+        if (screen == nullptr) {
+            return QRect();
         }
+        return QRect(CentredClientOrigin(screen->availableGeometry(), size, frame), size);
     });
 }
 
-void PlaceBeside(QWidget& window, const QWidget& anchor) {
-    const QScreen* screen = anchor.screen();
-    if (screen == nullptr) {
-        return;
+void PlaceFramed(QWidget& window, const QMargins& expectedFrame,
+                 std::function<QRect(const QMargins& frame)> place) {
+    window.winId(); // the native window, to watch for its first exposure
+    if (const QRect wanted = place(expectedFrame); wanted.isValid()) {
+        // The client area's geometry: move() would be the frame's only once it is known.
+        window.setGeometry(wanted);
     }
-    const QRect area = screen->availableGeometry();
-    const QMargins frame = FrameMargins(anchor);
-    const QRect beside = anchor.geometry().marginsAdded(frame);
-    const QSize outer = window.size().grownBy(frame);
-    // The side with more room; a screen too narrow for both windows shifts this one over
-    // the anchor's edge rather than off the screen.
-    const bool right = area.right() - beside.right() >= beside.left() - area.left();
-    const int x = right ? std::min(beside.right() + 1, area.right() + 1 - outer.width())
-                        : std::max(beside.left() - outer.width(), area.left());
-    const int y = std::min(beside.top(), area.bottom() + 1 - outer.height());
-    const QPoint frameOrigin(std::max(x, area.left()), std::max(y, area.top()));
-    window.setGeometry(QRect(frameOrigin + QPoint(frame.left(), frame.top()), window.size()));
+    new PlaceWhileSettling(window, std::move(place));
 }
 
 QMargins FrameMargins(const QWidget& window) {

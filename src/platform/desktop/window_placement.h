@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QWidget;
 
 namespace platform {
@@ -20,13 +22,14 @@ QPoint CentredClientOrigin(const QRect& area, QSize client, const QMargins& fram
 
 // Centres the window's outer frame on its screen. Call it while the window is being shown,
 // before it is mapped: the frame is taken as `expectedFrame` until the window manager has
-// framed the window, and the window is centred once more with its real frame if that differs.
+// framed the window; then the window is centred with its real frame (PlaceFramed).
 void CentreOnScreen(QWidget& window, const QMargins& expectedFrame = {});
 
-// Places the window, not yet shown, beside the anchor window, tops aligned, on the side of
-// the screen with more room, and within the screen. The anchor's frame stands in for the
-// window's own.
-void PlaceBeside(QWidget& window, const QWidget& anchor);
+// Puts the window, about to be shown, at the client rectangle `place` gives for a frame: at once
+// for `expectedFrame`, again at the first exposure for the frame the window manager gave it,
+// and again whenever the window manager moves it elsewhere in its first moments on screen.
+void PlaceFramed(QWidget& window, const QMargins& expectedFrame,
+                 std::function<QRect(const QMargins& frame)> place);
 
 // The frame the window manager put around the window: 0 where there is none (yet).
 QMargins FrameMargins(const QWidget& window);

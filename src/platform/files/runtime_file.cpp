@@ -30,9 +30,27 @@ RuntimeFile Failed(RuntimeFile::Status status, int error) {
     return result;
 }
 
+// The first bytes of an open file, up to `count`; what is there when reading fails.
+std::string ReadHead(int fd, std::size_t count) {
+    std::string head(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::read(fd, head.data() + filled, count - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    head.resize(filled);
+    return head;
+}
+
 } // namespace
 
-RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes) {
+RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes, std::size_t headBytes) {
     // Anything but a regular file is refused before it is opened: opening a FIFO lets a writer
     // waiting on it go on, and opening a device may do what the device does on an open.
     struct stat before {};
@@ -56,7 +74,9 @@ RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes) {
         return Failed(RuntimeFile::Status::CannotOpen, 0);
     }
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        return Failed(RuntimeFile::Status::TooLarge, 0);
+        RuntimeFile large = Failed(RuntimeFile::Status::TooLarge, 0);
+        large.bytes = ReadHead(file.fd, std::min(headBytes, maxBytes));
+        return large;
     }
 
     RuntimeFile result;
@@ -69,7 +89,9 @@ RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes) {
                 char probe = 0;
                 const ssize_t extra = ::read(file.fd, &probe, 1);
                 if (extra > 0) {
-                    return Failed(RuntimeFile::Status::TooLarge, 0);
+                    RuntimeFile large = Failed(RuntimeFile::Status::TooLarge, 0);
+                    large.bytes = result.bytes.substr(0, std::min(headBytes, filled));
+                    return large;
                 }
                 break;
             }

@@ -17,7 +17,7 @@ struct RuntimeFile {
     enum class Status {
         Ok,         // bytes holds the whole file
         CannotOpen, // missing, unreadable, a symlink loop, or not a regular file
-        TooLarge,   // a regular file larger than the bound; nothing was read
+        TooLarge,   // a regular file larger than the bound; only its head was read, if asked
         ReadFailed, // opened, but reading it failed part way
     };
     Status status = Status::CannotOpen;
@@ -25,6 +25,9 @@ struct RuntimeFile {
     int error = 0; // errno of the failing call, 0 when there was none (e.g. not a regular file)
 };
 
-RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes);
+// A file larger than maxBytes is TooLarge; its first headBytes are kept in bytes then, so that
+// the caller can tell what it is.
+RuntimeFile ReadRuntimeFile(const std::string& path, std::size_t maxBytes,
+                            std::size_t headBytes = 0);
 
 } // namespace platform

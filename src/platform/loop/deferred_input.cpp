@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace platform {
 
@@ -29,13 +30,29 @@ bool Defers(const QEvent& event) {
     }
 }
 
+// A mouse event made afresh from what was kept, at the moment it is handed on, like the ones Qt
+// makes as input comes in. Qt's own flag for the press of a double click has no public setter.
+class ReplayedMouseEvent : public QMouseEvent {
+  public:
+    ReplayedMouseEvent(QEvent::Type type, const QPointF& position, const QPointF& scenePosition,
+                       const QPointF& globalPosition, Qt::MouseButton button,
+                       Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                       Qt::MouseEventSource source, const QPointingDevice* device,
+                       quint64 timestamp, bool doubleClick)
+        : QMouseEvent(type, position, scenePosition, globalPosition, button, buttons, modifiers,
+                      source, device) {
+        setTimestamp(timestamp);
+        m_doubleClick = doubleClick;
+    }
+};
+
 } // namespace
 
 DeferredInput::DeferredInput(LoopState& state) : state_(state) {
     QCoreApplication::instance()->installEventFilter(this);
     // Whenever a handler has returned the depth may have fallen back; the rest of the queue
     // then goes on from the loop that runs next, be it a pause or the main loop.
-    state_.onHandlerReturn([this] {
+    hook_ = state_.onHandlerReturn([this] {
         if (!queue_.empty()) {
             kick();
         }
@@ -43,7 +60,7 @@ DeferredInput::DeferredInput(LoopState& state) : state_(state) {
 }
 
 DeferredInput::~DeferredInput() {
-    state_.onHandlerReturn(nullptr);
+    state_.removeHandlerReturn(hook_);
 }
 
 bool DeferredInput::eventFilter(QObject* watched, QEvent* event) {
@@ -56,7 +73,24 @@ bool DeferredInput::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Later input waits behind earlier input, whatever the depth is now.
-    queue_.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+    Waiting waiting{QPointer<QObject>(watched), nullptr, std::nullopt};
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        waiting.event.reset(event->clone());
+    } else {
+        const auto& m = static_cast<const QMouseEvent&>(*event);
+        waiting.mouse = MouseInput{m.type(),
+                                   m.position(),
+                                   m.scenePosition(),
+                                   m.globalPosition(),
+                                   m.button(),
+                                   m.buttons(),
+                                   m.modifiers(),
+                                   m.source(),
+                                   m.pointingDevice(),
+                                   m.timestamp(),
+                                   m.flags().testFlag(Qt::MouseEventCreatedDoubleClick)};
+    }
+    queue_.push_back(std::move(waiting));
     return true;
 }
 
@@ -67,9 +101,17 @@ bool DeferredInput::replayOne() {
         if (next.window.isNull()) {
             continue;
         }
+        std::unique_ptr<QEvent> event = std::move(next.event);
+        if (const auto& m = next.mouse) {
+            const QPointingDevice* device =
+                m->device ? m->device.data() : QPointingDevice::primaryPointingDevice();
+            event = std::make_unique<ReplayedMouseEvent>(
+                m->type, m->position, m->scenePosition, m->globalPosition, m->button, m->buttons,
+                m->modifiers, m->source, device, m->timestamp, m->doubleClick);
+        }
         const QEvent* outer = replaying_;
-        replaying_ = next.event.get();
-        QCoreApplication::sendEvent(next.window.data(), next.event.get());
+        replaying_ = event.get();
+        QCoreApplication::sendEvent(next.window.data(), event.get());
         replaying_ = outer;
         return true;
     }

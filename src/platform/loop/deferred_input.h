@@ -10,10 +10,13 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
+#include <QPointingDevice>
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -35,14 +38,33 @@ class DeferredInput : public QObject {
     void customEvent(QEvent* event) override;
 
   private:
+    // A mouse event as it came in, kept by value: a copy of Qt's event would share its
+    // point with the device's current one, whose positions every later mouse event
+    // overwrites, so a release handed on after a burst would land where the pointer went
+    // next, outside the button it was pressed on.
+    struct MouseInput {
+        QEvent::Type type;
+        QPointF position;
+        QPointF scenePosition;
+        QPointF globalPosition;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        Qt::MouseEventSource source;
+        QPointer<const QPointingDevice> device;
+        quint64 timestamp;
+        bool doubleClick; // the press that comes with a double click, which widgets skip
+    };
     struct Waiting {
         QPointer<QObject> window;
-        std::unique_ptr<QEvent> event;
+        std::unique_ptr<QEvent> event; // keys, which carry no point
+        std::optional<MouseInput> mouse;
     };
 
     void kick();
 
     LoopState& state_;
+    LoopState::HookId hook_ = 0;
     std::deque<Waiting> queue_;
     const QEvent* replaying_ = nullptr;
     bool kickPosted_ = false;

@@ -4,6 +4,8 @@
 
 #include "platform/loop/loop_state.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void LoopState::requestQuit() {
@@ -16,6 +18,33 @@ void LoopState::settle() {
         quitIssued_ = true;
         if (quit_) {
             quit_();
+        }
+    }
+}
+
+LoopState::HookId LoopState::onHandlerReturn(std::function<void()> hook) {
+    handlerReturnHooks_.emplace_back(++nextHook_, std::move(hook));
+    return nextHook_;
+}
+
+void LoopState::removeHandlerReturn(HookId id) {
+    std::erase_if(handlerReturnHooks_, [id](const auto& h) { return h.first == id; });
+}
+
+void LoopState::handlerReturned() {
+    // A hook may add or remove hooks: one added now waits for the next return, one removed
+    // now is not called.
+    std::vector<HookId> ids;
+    ids.reserve(handlerReturnHooks_.size());
+    for (const auto& entry : handlerReturnHooks_) {
+        ids.push_back(entry.first);
+    }
+    for (const HookId id : ids) {
+        const auto it = std::find_if(handlerReturnHooks_.begin(), handlerReturnHooks_.end(),
+                                     [id](const auto& h) { return h.first == id; });
+        if (it != handlerReturnHooks_.end() && it->second) {
+            const auto hook = it->second;
+            hook();
         }
     }
 }

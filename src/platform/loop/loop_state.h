@@ -6,11 +6,15 @@
 // or a pause takes effect only once everything running has finished.
 #pragma once
 
+#include "platform/event_pump.h"
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
-class LoopState {
+class LoopState : public PauseCounter {
   public:
     // Nesting depth past which a pause leaves user input waiting instead of dispatching it.
     static constexpr int MaxPauseDepth = 64;
@@ -22,21 +26,22 @@ class LoopState {
     void requestQuit();
     bool quitRequested() const { return quitRequested_; }
 
-    // Called each time a handler has returned, after any quit that return let through.
-    void onHandlerReturn(std::function<void()> hook) { handlerReturned_ = std::move(hook); }
+    // Called each time a handler has returned, after any quit that return let through; every
+    // hook added is called, in the order they were added, until it is removed.
+    using HookId = int;
+    HookId onHandlerReturn(std::function<void()> hook);
+    void removeHandlerReturn(HookId id);
 
     int pauseDepth() const { return pauseDepth_; }
     int handlerDepth() const { return handlerDepth_; }
     bool inPause() const { return pauseDepth_ > 0; }
     bool inputDeferred() const { return pauseDepth_ > MaxPauseDepth; }
 
+    // A pause level held open by hand; every EventPump::pollOnce opens one itself.
     class PauseScope {
       public:
-        explicit PauseScope(LoopState& s) : s_(s) { ++s_.pauseDepth_; }
-        ~PauseScope() {
-            --s_.pauseDepth_;
-            s_.settle();
-        }
+        explicit PauseScope(LoopState& s) : s_(s) { s_.pauseEntered(); }
+        ~PauseScope() { s_.pauseLeft(); }
         PauseScope(const PauseScope&) = delete;
         PauseScope& operator=(const PauseScope&) = delete;
 
@@ -50,9 +55,7 @@ class LoopState {
         ~HandlerScope() {
             --s_.handlerDepth_;
             s_.settle();
-            if (s_.handlerReturned_) {
-                s_.handlerReturned_();
-            }
+            s_.handlerReturned();
         }
         HandlerScope(const HandlerScope&) = delete;
         HandlerScope& operator=(const HandlerScope&) = delete;
@@ -62,10 +65,17 @@ class LoopState {
     };
 
   private:
+    void pauseEntered() override { ++pauseDepth_; }
+    void pauseLeft() override {
+        --pauseDepth_;
+        settle();
+    }
     void settle();
+    void handlerReturned();
 
     std::function<void()> quit_;
-    std::function<void()> handlerReturned_;
+    std::vector<std::pair<HookId, std::function<void()>>> handlerReturnHooks_;
+    HookId nextHook_ = 0;
     int pauseDepth_ = 0;
     int handlerDepth_ = 0;
     bool quitRequested_ = false;

@@ -26,7 +26,7 @@ int64_t MonotonicNs() {
 
 } // namespace
 
-QtEventPump::QtEventPump(LoopState& state) : state_(state), deferred_(state) {
+QtEventPump::QtEventPump(LoopState& state) : EventPump(state), deferred_(state) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFd_ >= 0) {
         wake_ = std::make_unique<QSocketNotifier>(timerFd_, QSocketNotifier::Read);
@@ -57,8 +57,7 @@ void QtEventPump::arm(int64_t deadlineNs) {
     timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
 }
 
-void QtEventPump::pollOnce(int32_t maxWaitMs) {
-    LoopState::PauseScope scope(state_);
+void QtEventPump::poll(int32_t maxWaitMs) {
     // The first poll of a pause: the window system's events that came in one batch with the
     // one that started this handler are queued behind it, and Qt's dispatcher looks at that
     // queue again only when woken. Without this they would wait for the whole pause.

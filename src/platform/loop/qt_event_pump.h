@@ -26,16 +26,15 @@ class QtEventPump : public EventPump {
     QtEventPump(const QtEventPump&) = delete;
     QtEventPump& operator=(const QtEventPump&) = delete;
 
-    void pollOnce(int32_t maxWaitMs) override;
     void pauseStarts() override { wakeOwed_ = true; }
 
     // Input events waiting for the depth to fall back.
     int deferredInput() const { return deferred_.waiting(); }
 
   private:
+    void poll(int32_t maxWaitMs) override;
     void arm(int64_t deadlineNs);
 
-    LoopState& state_;
     int timerFd_ = -1;
     std::unique_ptr<QSocketNotifier> wake_;
     int64_t deadlineNs_ = 0; // of the innermost poll; 0 when none waits

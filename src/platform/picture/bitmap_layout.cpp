@@ -33,11 +33,6 @@ bool KnownHeaderSize(uint32_t size) {
     return size == 12 || size == 40 || size == 64 || size == 108 || size == 124;
 }
 
-// The bits per pixel of the decoded picture: one bit, an 8-bit index, or 32-bit colour.
-int DecodedDepth(int bitsPerPixel) {
-    return bitsPerPixel == 1 ? 1 : bitsPerPixel <= 8 ? 8 : 32;
-}
-
 bool FitsItsCompression(int bits, BitmapLayout::Compression c) {
     using C = BitmapLayout::Compression;
     switch (c) {
@@ -53,9 +48,7 @@ bool FitsItsCompression(int bits, BitmapLayout::Compression c) {
     return false;
 }
 
-} // namespace
-
-BitmapLayout ReadBitmapLayout(std::string_view file, uint64_t maxDecodedBytes) {
+BitmapLayout ReadLayout(std::string_view file) {
     using V = BitmapLayout::Verdict;
     BitmapLayout l;
     const uint64_t size = file.size();
@@ -113,12 +106,6 @@ BitmapLayout ReadBitmapLayout(std::string_view file, uint64_t maxDecodedBytes) {
         return l;
     }
     l.height = static_cast<int32_t>(rows);
-    const uint64_t decodedLine =
-        ((static_cast<uint64_t>(l.width) * static_cast<uint64_t>(DecodedDepth(bits)) + 31) / 32) *
-        4;
-    if (decodedLine * rows > maxDecodedBytes) {
-        return l;
-    }
 
     if (bits <= 8) {
         const int64_t n = coloursUsed != 0 ? coloursUsed : int64_t{1} << bits;
@@ -158,6 +145,22 @@ BitmapLayout ReadBitmapLayout(std::string_view file, uint64_t maxDecodedBytes) {
         }
     }
     l.verdict = V::Complete;
+    return l;
+}
+
+} // namespace
+
+uint64_t DrawnBytes(int32_t width, int32_t height) {
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+}
+
+BitmapLayout ReadBitmapLayout(std::string_view file, uint64_t maxDecodedBytes) {
+    BitmapLayout l = ReadLayout(file);
+    if (l.verdict != BitmapLayout::Verdict::Invalid && l.height > 0 &&
+        DrawnBytes(l.width, l.height) > maxDecodedBytes) {
+        l.verdict = l.verdict == BitmapLayout::Verdict::Complete ? BitmapLayout::Verdict::TooLarge
+                                                                 : BitmapLayout::Verdict::Invalid;
+    }
     return l;
 }
 

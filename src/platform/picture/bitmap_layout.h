@@ -17,6 +17,7 @@ struct BitmapLayout {
         Complete, // headers, colour table and (uncompressed) pixel rows are all there
         Short,    // the file ends inside its headers, its colour table or its pixel rows
         Invalid,  // not a Windows bitmap, or one no reader here decodes
+        TooLarge, // a complete bitmap, but its decoded picture would exceed the bound
     };
     enum class Compression { None, Rle8, Rle4, BitFields };
 
@@ -36,8 +37,13 @@ struct BitmapLayout {
     uint64_t pixelBytes = 0; // the rows' size; for a run-length stream, what is left of the file
 };
 
-// Reads the layout of the file's bytes. Largest decoded size accepted, in bytes: a picture whose
-// decoded form would be larger is Invalid whether or not the file holds its pixels.
+// Reads the layout of the file's bytes. The bound is on the decoded picture as it is drawn, four
+// bytes a pixel, whatever the file's depth or compression: a picture over it is TooLarge when
+// the file holds it (a run-length stream is taken to), and Invalid when it does not, as a
+// header that only claims a huge size is no picture.
 BitmapLayout ReadBitmapLayout(std::string_view file, uint64_t maxDecodedBytes);
+
+// The decoded size the bound is applied to: width × height × 4 bytes.
+uint64_t DrawnBytes(int32_t width, int32_t height);
 
 } // namespace platform

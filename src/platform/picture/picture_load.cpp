@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,8 +22,12 @@ namespace platform {
 
 namespace {
 
-// Far above any picture the game comes with; a bigger file is not read at all.
-constexpr std::size_t PictureFileLimit = std::size_t{64} << 20;
+constexpr std::uint64_t PictureDecodedLimit = std::uint64_t{PictureAllocationLimitMb} << 20;
+// No picture within the decoded bound needs a larger file: four bytes a pixel at most
+// uncompressed, two run-length encoded, beside headers and colours. A bigger file is not read;
+// its head tells a big bitmap from something else.
+constexpr std::size_t PictureFileLimit = PictureDecodedLimit + (std::size_t{1} << 20);
+constexpr std::size_t PictureHeadBytes = 4096;
 
 QString Extension(const QString& fileName) {
     const QString name = QFileInfo(fileName).fileName();
@@ -44,6 +49,11 @@ void LimitAllocation() {
 
 [[noreturn]] void Invalid() {
     throw ToolkitError(QStringLiteral("Bitmap ist ungültig"));
+}
+
+// A good picture over the bound is not called broken: the text says what to change.
+[[noreturn]] void TooBig() {
+    throw ToolkitError(QStringLiteral("Bitmap ist zu groß"));
 }
 
 // Qt's reader leaves the pixels a run-length stream skips as the memory held them, so these
@@ -78,12 +88,14 @@ QImage DecodeRunLength(const std::string& file, const BitmapLayout& l) {
 }
 
 QImage DecodeBitmap(const std::string& file) {
-    const BitmapLayout l = ReadBitmapLayout(file, std::uint64_t{PictureAllocationLimitMb} << 20);
+    const BitmapLayout l = ReadBitmapLayout(file, PictureDecodedLimit);
     switch (l.verdict) {
     case BitmapLayout::Verdict::Short:
         ShortFile();
     case BitmapLayout::Verdict::Invalid:
         Invalid();
+    case BitmapLayout::Verdict::TooLarge:
+        TooBig();
     case BitmapLayout::Verdict::Complete:
         break;
     }
@@ -120,13 +132,17 @@ QImage LoadPicture(const QString& fileName) {
     }
     // Read here rather than by QImageReader, which would also try the name with other
     // suffixes, reports a missing file and a broken one alike, and would wait on a FIFO.
-    const RuntimeFile file =
-        ReadRuntimeFile(QFile::encodeName(fileName).toStdString(), PictureFileLimit);
+    const RuntimeFile file = ReadRuntimeFile(QFile::encodeName(fileName).toStdString(),
+                                             PictureFileLimit, PictureHeadBytes);
     switch (file.status) {
     case RuntimeFile::Status::CannotOpen:
         throw ToolkitError(QStringLiteral("Kann Datei %1 nicht öffnen").arg(fileName));
     case RuntimeFile::Status::TooLarge:
-        Invalid();
+        // Only the head was read: headers that make sense say it is a bitmap, just too big.
+        if (ReadBitmapLayout(file.bytes, UINT64_MAX).verdict == BitmapLayout::Verdict::Invalid) {
+            Invalid();
+        }
+        TooBig();
     case RuntimeFile::Status::ReadFailed:
         ShortFile();
     case RuntimeFile::Status::Ok:

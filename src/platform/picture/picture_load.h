@@ -10,8 +10,10 @@
 
 namespace platform {
 
-// Largest decoded picture accepted, in megabytes; a forged header must not reserve more.
-inline constexpr int PictureAllocationLimitMb = 64;
+// Largest decoded picture accepted, in megabytes, counted as drawn (four bytes a pixel): 32
+// million pixels, some 5 800 × 5 800, whatever the file's depth or compression. A forged header
+// must not reserve more, and a good big picture is not refused for its file's size.
+inline constexpr int PictureAllocationLimitMb = 128;
 
 // Returns the decoded picture, in the pixel format the file holds; a file of 0 bytes gives a
 // null image. Throws ToolkitError with the text the error box shows:
@@ -20,7 +22,9 @@ inline constexpr int PictureAllocationLimitMb = 64;
 //   "Stream-Read-Fehler "                      too short for its headers, colours or pixels,
 //                                              or reading it failed
 //   "Bitmap ist ungültig"                      not a Windows bitmap, one that cannot be decoded,
-//                                              or a file over 64 MB
+//                                              or a header claiming more pixels than it holds
+//   "Bitmap ist zu groß"                       a good bitmap over the bound, or a bitmap file
+//                                              larger than any picture within it needs
 // The name is used as given: a bare name is looked up in the current directory.
 QImage LoadPicture(const QString& fileName);
 

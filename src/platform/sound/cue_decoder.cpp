@@ -77,6 +77,7 @@ struct CueDecoder::State {
     std::size_t inHave = 0;
     bool inputEnded = false;
     bool finished = false;
+    std::size_t given = 0;
     std::vector<float> out = std::vector<float>(ChunkFrames * Channels);
 
     ~State() {
@@ -140,7 +141,8 @@ std::unique_ptr<CueDecoder> CueDecoder::Open(std::string bytes) {
     auto state = std::make_unique<State>();
     state->memory.bytes = std::move(bytes);
     state->file = sf_open_virtual(&MemoryIo, SFM_READ, &state->info, &state->memory);
-    if (state->file == nullptr || state->info.channels < 1 || state->info.frames <= 0) {
+    if (state->file == nullptr || state->info.channels < 1 || state->info.frames <= 0 ||
+        state->info.samplerate < 1 || state->info.samplerate > HighestFileRate) {
         return nullptr;
     }
     state->ratio = static_cast<double>(Rate) / state->info.samplerate;
@@ -162,6 +164,7 @@ CueDecoder::CueDecoder(std::unique_ptr<State> state) : state_(std::move(state)) 
 CueDecoder::~CueDecoder() = default;
 
 std::size_t CueDecoder::read(int16_t* out, std::size_t frames) {
+    frames = std::min(frames, LongestFrames - state_->given);
     std::size_t done = 0;
     while (done < frames && !state_->finished) {
         const std::size_t got = state_->nextFrames(std::min(frames - done, ChunkFrames));
@@ -173,6 +176,7 @@ std::size_t CueDecoder::read(int16_t* out, std::size_t frames) {
                                  static_cast<int>(got * Channels));
         done += got;
     }
+    state_->given += done;
     return done;
 }
 

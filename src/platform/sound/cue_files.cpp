@@ -4,10 +4,45 @@
 
 #include "platform/sound/cue_files.h"
 
+#include "platform/files/runtime_file.h"
+
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace platform {
+
+namespace {
+
+std::unique_ptr<CueDecoder> Decode(const std::string& path) {
+    RuntimeFile file = ReadRuntimeFile(path, MaxCueFileBytes);
+    if (file.status != RuntimeFile::Status::Ok) {
+        return nullptr;
+    }
+    return CueDecoder::Open(std::move(file.bytes));
+}
+
+} // namespace
+
+CueSound ReadCue(const std::string& path, const std::optional<std::string>& dataDirs) {
+    if (auto decoder = Decode(path)) {
+        return {std::move(decoder), true};
+    }
+    for (const std::string& bell : BellPaths(dataDirs)) {
+        if (auto decoder = Decode(bell)) {
+            return {std::move(decoder), false};
+        }
+    }
+    return {};
+}
+
+bool CueFileThere(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<unsigned long long>(info.st_size) <= MaxCueFileBytes;
+}
 
 std::vector<std::string> BellPaths(const std::optional<std::string>& dataDirs) {
     std::string dirs;

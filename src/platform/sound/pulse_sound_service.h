@@ -5,7 +5,8 @@
 // The sound service on libpulse, for desktops whose sound server speaks the PulseAudio
 // protocol (PulseAudio itself, PipeWire through pipewire-pulse): one playback stream kept
 // for the whole run and fed from a thread of its own, so that a cue neither waits for the
-// server nor for its file.
+// server nor for its file. The parts: the connection (pulse_connection), the stream
+// (pulse_stream) and the feeding of a cue (pulse_cue_feed).
 #pragma once
 
 #include "platform/sound_service.h"
@@ -20,8 +21,8 @@ namespace platform {
 class PulseSoundService : public SoundService {
   public:
     struct Options {
-        // How long the stream keeps running once a sound has ended. Corked (on PipeWire) or
-        // closed (on PulseAudio), it lets the server and the device sleep.
+        // How long the stream keeps running once a sound has ended. Corked, it lets the server
+        // and the device sleep.
         std::chrono::milliseconds quietSpell{2000};
         // Where the bell is looked for, in the form of XDG_DATA_DIRS; unset reads that
         // variable.
@@ -30,8 +31,8 @@ class PulseSoundService : public SoundService {
         std::optional<std::string> server;
         // A server that takes longer than this to accept us or a new stream counts as gone.
         std::chrono::milliseconds answerTimeout{2000};
-        // After the server has gone, a cue tries to reach it again, but not sooner than this
-        // after the last try.
+        // After the server has gone, it is reached again as soon as its socket is back; a cue
+        // tries too, but not sooner than this after the last try.
         std::chrono::milliseconds retryAfter{3000};
     };
 
@@ -47,7 +48,8 @@ class PulseSoundService : public SoundService {
         bool streamRunning = false; // uncorked and fed
         bool onPipeWire = false;
         std::string serverName;
-        int outages = 0; // the lines said about a lost server
+        int outages = 0;   // the lines said about a lost server
+        int underruns = 0; // times the stream ran dry while a cue still had sound to give
     };
 
     // Starts connecting at once, on the service's thread.

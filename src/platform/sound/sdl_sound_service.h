@@ -2,19 +2,18 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The sound service on SDL2_mixer: one channel, each file read afresh, the freedesktop bell in
-// place of a file that cannot be played, and the audio device open only while it is needed.
+// The sound service on SDL2_mixer: each file read afresh and decoded by the cue reader on a
+// thread of the service's own, the freedesktop bell in place of a file that cannot be played,
+// and the audio device open only while it is needed.
 #pragma once
 
 #include "platform/sound_service.h"
 
-#include <QTimer>
-
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
-
-struct Mix_Chunk;
+#include <thread>
 
 namespace platform {
 
@@ -31,33 +30,26 @@ class SdlSoundService : public SoundService {
 
     SdlSoundService();
     explicit SdlSoundService(Options options);
+    // Waits for the service's thread, which closes the device.
     ~SdlSoundService() override;
     SdlSoundService(const SdlSoundService&) = delete;
     SdlSoundService& operator=(const SdlSoundService&) = delete;
 
-    // Call on the thread that runs the Qt event loop; the device is closed from that loop.
+    // Hands the cue to the service's thread and returns at once. The file is read and decoded
+    // there, so the result tells only whether a regular file of a playable size is there and
+    // no device has failed so far.
     bool play(const char* fileName) override;
 
-    bool deviceOpen() const { return open_; }
+    bool deviceOpen() const;
+    // A cue handed over and not yet over: waiting, being read, or sounding.
     bool playing() const;
 
-  private:
-    bool openDevice();
-    void closeDevice();
-    Mix_Chunk* loadBell() const;
-    std::chrono::milliseconds lengthOf(const Mix_Chunk& chunk) const;
-    void quietCheck();
+    // What the service, its thread and the audio callback share.
+    struct Shared;
 
-    Options options_;
-    bool open_ = false;
-    bool subsystemUp_ = false;
-    // After the first failure to open a device the service stays silent, so that a machine
-    // without sound keeps the game's timing and says so once.
-    bool failed_ = false;
-    // The chunk on the channel; freed only after the channel has been halted.
-    Mix_Chunk* chunk_ = nullptr;
-    QTimer idle_;
-    bool overdue_ = false;
+  private:
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
 };
 
 } // namespace platform

@@ -4,10 +4,7 @@
 
 #include "platform/sound/system_sound_service.h"
 
-#include "platform/desktop/first_exposure.h"
 #include "platform/sound/sound_log.h"
-
-#include <QCoreApplication>
 
 #include <cstdlib>
 
@@ -18,24 +15,13 @@ namespace platform {
 SystemSoundService::SystemSoundService() {
     if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != 0) {
         qCDebug(lcSound, "SDL2_mixer, SDL_AUDIODRIVER=%s", driver);
-        sdlOnly_ = true;
         sdl_ = std::make_unique<SdlSoundService>();
-    } else if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) {
-        // Once the first window has painted itself, which connecting must not delay.
-        OnFirstExposure(*app, *this, AtExposure::After, [this] { prepare(); });
-    }
-}
-
-SystemSoundService::~SystemSoundService() = default;
-
-void SystemSoundService::prepare() {
-    if (!sdlOnly_ && !pulse_ && !sdl_) {
+    } else {
         pulse_ = std::make_unique<PulseSoundService>();
     }
 }
 
 bool SystemSoundService::play(const char* fileName) {
-    prepare();
     if (pulse_ && pulse_->reach() == PulseSoundService::Reach::NoServer) {
         pulse_.reset();
         qCDebug(lcSound, "SDL2_mixer, no PulseAudio-protocol server");

@@ -10,26 +10,19 @@
 #include "platform/sound/pulse_sound_service.h"
 #include "platform/sound/sdl_sound_service.h"
 
-#include <QObject>
-
 #include <memory>
 
 namespace platform {
 
-class SystemSoundService : public SoundService, private QObject {
+class SystemSoundService : public SoundService {
   public:
-    // The connection to a sound server is made once a window has first been drawn (or at
-    // prepare()), on the service's own thread: made at once, it delayed the first frame.
+    // Starts connecting to a sound server at once, on the service's own thread, so that the
+    // stream is made and linked before the window is first drawn and a first press is heard.
     SystemSoundService();
-    ~SystemSoundService() override;
-
-    // Starts connecting now, so that the first cue finds the way decided.
-    void prepare();
 
     bool play(const char* fileName) override;
 
   private:
-    bool sdlOnly_ = false;
     std::unique_ptr<PulseSoundService> pulse_;
     std::unique_ptr<SdlSoundService> sdl_;
 };

@@ -4,11 +4,16 @@
 
 #include "platform/widgets/help_viewer.h"
 
+#include "platform/desktop/help_placement.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/files/runtime_file.h"
 #include "platform/widgets/help_file.h"
+#include "platform/widgets/picture_control.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -21,6 +26,11 @@ namespace platform {
 namespace {
 
 const QString ViewerTitle = QStringLiteral("Krimpo-Hilfe");
+
+// The client size the viewer opens at where the screen has room, and the least it is cut to
+// beside the game: some 35 characters a line.
+constexpr QSize PreferredSize(480, 400);
+constexpr QSize SmallestSize(240, 200);
 
 // What the viewer lays out is bounded: a help file is a few kilobytes, and the text layout
 // fails on a line of some hundred megabytes.
@@ -64,6 +74,38 @@ QString FileProblem(const RuntimeFile& file, const QString& name) {
     return QStringLiteral("Die Hilfedatei „%1“ kann nicht gelesen werden.").arg(name);
 }
 
+// What of the game takes presses: its buttons and dials, on the screen.
+QRect ControlsOf(const QWidget& owner) {
+    QRect controls;
+    const auto add = [&](const QWidget* w) {
+        if (w->isVisibleTo(&owner)) {
+            controls |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        }
+    };
+    for (const auto* button : owner.findChildren<QAbstractButton*>()) {
+        add(button);
+    }
+    for (const auto* picture : owner.findChildren<PictureControl*>()) {
+        if (picture->isDial()) {
+            add(picture);
+        }
+    }
+    return controls.isEmpty() ? owner.geometry() : controls;
+}
+
+// The help's client area beside the game for a frame of these margins; the game's frame
+// stands in for the help's until the help has one.
+QRect HelpGeometry(const QWidget& owner, const QMargins& frame) {
+    const QScreen* screen = owner.screen();
+    if (screen == nullptr) {
+        return {};
+    }
+    const QRect game = owner.geometry().marginsAdded(FrameMargins(owner));
+    const QRect outer = HelpFrame(screen->availableGeometry(), game, ControlsOf(owner),
+                                  PreferredSize.grownBy(frame), SmallestSize.grownBy(frame));
+    return outer.marginsRemoved(frame);
+}
+
 } // namespace
 
 HelpViewer::~HelpViewer() {
@@ -102,13 +144,26 @@ void HelpViewer::show(QWidget* owner, const QString& title, const QString& html)
         // A dialog of the owner: destroyed with it, and kept above it and minimised with it
         // by the window manager (transient for it).
         window_ = new QWidget(owner, Qt::Dialog);
-        window_->resize(480, 400);
+        window_->resize(PreferredSize);
         browser_ = new QTextBrowser(window_);
+        // A caret, moved by the arrow keys as in any text view, so that a screen reader reads
+        // the text line by line; still read-only, links and selection as before.
+        browser_->setTextInteractionFlags(Qt::TextBrowserInteraction |
+                                          Qt::TextSelectableByKeyboard);
+        browser_->setAccessibleName(QStringLiteral("Hilfetext"));
         auto* layout = new QVBoxLayout(window_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(browser_);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+        QObject::connect(escape, &QShortcut::activated, window_, &QWidget::close);
+        // Maximised, it would cover the game, like the main window, which stays unmaximised
+        // too; its frame still resizes it.
+        KeepUnmaximised(*window_);
         if (owner != nullptr && owner->isVisible()) {
-            PlaceBeside(*window_, *owner);
+            PlaceFramed(*window_, FrameMargins(*owner),
+                        [owner = QPointer<QWidget>(owner)](const QMargins& frame) {
+                            return owner ? HelpGeometry(*owner, frame) : QRect();
+                        });
         }
     }
     window_->setWindowTitle(title);
@@ -117,6 +172,7 @@ void HelpViewer::show(QWidget* owner, const QString& title, const QString& html)
     window_->show();
     window_->raise();
     window_->activateWindow();
+    browser_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace platform

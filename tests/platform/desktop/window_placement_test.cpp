@@ -2,7 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Where the windows go: a frame centred on an area, and a window placed beside another.
+// Where the windows go: a frame centred on an area, the help beside the game, and a window
+// kept where it was placed while the window manager settles it.
+#include "platform/desktop/help_placement.h"
 #include "platform/desktop/window_placement.h"
 #include "support/qt_print.h"
 #include "support/rows.h"
@@ -10,11 +12,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using platform::CentredClientOrigin;
-using platform::PlaceBeside;
+using platform::HelpFrame;
 
 namespace {
 
@@ -54,53 +59,101 @@ INSTANTIATE_TEST_SUITE_P(Frames, CentresTheOuterFrame,
                                       QMargins(1, 20, 1, 1), QPoint(835, 515)}),
                          rows::Name<Centring>);
 
-struct Beside {
+// The help beside the game. The game's frame is openbox's around the 435 x 273 client area
+// (1 px sides, a 20 px title bar, a 5 px handle); its controls, the dials and the buttons, lie
+// at client 136..416 x 88..240.
+constexpr QSize GameFrame(437, 298);
+constexpr QSize HelpPreferred(482, 425);
+constexpr QSize HelpSmallest(242, 225);
+
+QRect GameAt(int x, int y) {
+    return QRect(QPoint(x, y), GameFrame);
+}
+
+QRect ControlsOf(const QRect& game) {
+    return QRect(game.topLeft() + QPoint(1 + 136, 20 + 88), QSize(281, 153));
+}
+
+struct Help {
     const char* name;
-    int anchorX;
-    QString expected;
+    QRect area;
+    QRect game;
+    QRect expected;
+    // What the frame leaves free: "game" (all of it), "controls" (the dials and buttons).
+    const char* free;
 };
 
-class PlacesBesideOnTheSideWithRoom : public testing::TestWithParam<Beside> {};
+class PlacesTheHelp : public testing::TestWithParam<Help> {};
 
-TEST_P(PlacesBesideOnTheSideWithRoom, OfTheAnchor) {
-    const auto& [name, anchorX, expected] = GetParam();
-    QWidget anchor;
-    anchor.resize(300, 200);
-    anchor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
-    const QRect area = anchor.screen()->availableGeometry();
-    // -1: centred on a screen too narrow for both windows side by side.
-    const int windowWidth = anchorX < 0 ? area.width() / 2 : 200;
-    const int x = anchorX < 0 ? area.left() + (area.width() - 300) / 2
-                              : std::min(area.left() + anchorX + 10, area.right() - 310);
-    anchor.setGeometry(QRect(QPoint(x, area.top() + 40), anchor.size()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return anchor.geometry().topLeft() == QPoint(x, area.top() + 40); }));
-    ASSERT_EQ(anchor.geometry().topLeft(), QPoint(x, area.top() + 40));
-    // The frames, as the window system has them (the offscreen platform draws a thin one).
-    const QMargins frame = platform::FrameMargins(anchor);
-    const QRect anchorFrame = anchor.geometry().marginsAdded(frame);
-
-    QWidget window;
-    window.resize(windowWidth, 150);
-    PlaceBeside(window, anchor);
-    const QRect placed = window.geometry().marginsAdded(frame);
-    ASSERT_EQ(placed.top(), anchorFrame.top());
-    ASSERT_TRUE(area.contains(placed));
-    if (expected == "right") {
-        ASSERT_EQ(placed.left(), anchorFrame.right() + 1);
-    } else if (expected == "left") {
-        ASSERT_EQ(placed.right(), anchorFrame.left() - 1);
+TEST_P(PlacesTheHelp, BesideTheGameOrItsControls) {
+    const auto& [name, area, game, expected, free] = GetParam();
+    const QRect controls = ControlsOf(game);
+    const QRect frame = HelpFrame(area, game, controls, HelpPreferred, HelpSmallest);
+    EXPECT_EQ(frame, expected);
+    EXPECT_TRUE(area.contains(frame));
+    EXPECT_FALSE(frame.intersects(controls));
+    if (std::string_view(free) == "game") {
+        EXPECT_FALSE(frame.intersects(game));
     } else {
-        ASSERT_EQ(placed.right(), area.right());
+        EXPECT_TRUE(frame.intersects(game)) << "room beside the game was missed";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Anchors, PlacesBesideOnTheSideWithRoom,
-                         testing::Values(Beside{"RoomOnTheRight", 0, QStringLiteral("right")},
-                                         Beside{"RoomOnTheLeft", 1000, QStringLiteral("left")},
-                                         Beside{"RoomOnNeitherSide", -1,
-                                                QStringLiteral("shifted")}),
-                         rows::Name<Beside>);
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PlacesTheHelp,
+    testing::Values(
+        // Centred on 1280 x 1024: right of the game, cut to the 422 px the screen has there.
+        Help{"WideScreen", QRect(0, 0, 1280, 1024), GameAt(421, 363), QRect(858, 363, 422, 425),
+             "game"},
+        // Centred on 1024 x 768: still beside it, 294 px wide.
+        Help{"SmallScreen", QRect(0, 0, 1024, 768), GameAt(293, 235), QRect(730, 235, 294, 425),
+             "game"},
+        // Room on the left only; the help's bottom kept on the screen.
+        Help{"GameAtTheRight", QRect(0, 0, 1024, 768), GameAt(587, 400), QRect(105, 343, 482, 425),
+             "game"},
+        // A work area below a panel: the top follows the game's, not the screen's.
+        Help{"BelowAPanel", QRect(0, 32, 1920, 1048), GameAt(741, 407), QRect(1178, 407, 482, 425),
+             "game"},
+        // Too narrow beside the game: below it, as high as the room there.
+        Help{"PortraitScreen", QRect(0, 0, 600, 1024), GameAt(81, 363), QRect(81, 661, 482, 363),
+             "game"},
+        // No room around the game: beside the controls, over the hostess.
+        Help{"TinyScreen", QRect(0, 0, 700, 330), GameAt(131, 16), QRect(0, 0, 268, 330),
+             "controls"},
+        // Not even beside the controls at the smallest size: the largest room there is.
+        Help{"GameFillsTheScreen", QRect(0, 0, 437, 298), GameAt(0, 0), QRect(0, 0, 437, 108),
+             "controls"}),
+    rows::Name<Help>);
+
+// A window manager that puts the window elsewhere after mapping it (KWin did, at random) is
+// followed: the window goes back where it was placed.
+TEST(PlaceFramed, PutsTheWindowBackAfterTheWindowManagerMovedIt) {
+    QWidget window;
+    window.resize(200, 100);
+    const QRect area = window.screen()->availableGeometry();
+    const QPoint origin = area.topLeft() + QPoint(50, 60);
+    int asked = 0;
+    platform::PlaceFramed(window, QMargins(), [&](const QMargins& frame) {
+        ++asked;
+        return QRect(origin + QPoint(frame.left(), frame.top()), window.size());
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint placed = window.geometry().topLeft();
+    ASSERT_EQ(placed, origin + QPoint(platform::FrameMargins(window).left(),
+                                      platform::FrameMargins(window).top()));
+    // As a window manager's own move arrives: a move event Qt did not ask for.
+    window.windowHandle()->setPosition(area.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() == placed; }, 1000))
+        << window.geometry().x() << "," << window.geometry().y();
+    // Once settled, the window is the player's to move.
+    QTest::qWait(1700);
+    const int askedBefore = asked;
+    window.windowHandle()->setPosition(area.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() != placed; }, 1000));
+    QTest::qWait(100);
+    EXPECT_NE(window.geometry().topLeft(), placed);
+    EXPECT_EQ(asked, askedBefore);
+}
 
 } // namespace

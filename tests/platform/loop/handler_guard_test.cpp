@@ -142,3 +142,37 @@ TEST(HandlerGuard, FailingBoxDoesNotEscape) {
 }
 
 } // namespace
+
+namespace {
+
+// Whoever listens for a handler's return hears every return, in the order they subscribed,
+// after any quit the return let through; one that leaves, even during a return, hears no
+// more, and one that joins during a return hears the next.
+TEST(LoopState, EveryListenerHearsEachHandlerReturnAfterTheQuit) {
+    QStringList heard;
+    LoopState state([&] { heard.append("quit"); });
+    LoopState::HookId second = 0;
+    const LoopState::HookId first = state.onHandlerReturn([&] {
+        heard.append("first");
+        state.removeHandlerReturn(second);
+    });
+    second = state.onHandlerReturn([&] { heard.append("second"); });
+    LoopState::HookId late = 0;
+    state.onHandlerReturn([&] {
+        heard.append("third");
+        if (late == 0) {
+            late = state.onHandlerReturn([&] { heard.append("late"); });
+        }
+    });
+    {
+        const LoopState::HandlerScope handler(state);
+        state.requestQuit();
+    }
+    EXPECT_EQ(heard, QStringList({"quit", "first", "third"}));
+    heard.clear();
+    state.removeHandlerReturn(first);
+    { const LoopState::HandlerScope handler(state); }
+    EXPECT_EQ(heard, QStringList({"third", "late"}));
+}
+
+} // namespace

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -126,5 +128,75 @@ TEST(CueDecoder, AFileCutShortPlaysWhatThereIs) {
     EXPECT_EQ(all.size(), (cut - 44) / 4 * 2);
     EXPECT_EQ(std::count(all.begin(), all.end(), 3000), static_cast<long>(all.size()));
 }
+
+// Files whose size says little about their length: at a low rate a few megabytes are hours
+// of sound, which a converter that makes the whole sound at once holds in memory. The decoder
+// gives at most LongestSeconds of any of them, and refuses rates it cannot resample. Made
+// here, since the large ones do not belong in the tree.
+struct Crafted {
+    const char* what;
+    std::function<std::string()> bytes;
+    std::optional<double> seconds; // what is given; none: refused
+};
+
+void PrintTo(const Crafted& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class CueDecoderCrafted : public testing::TestWithParam<Crafted> {};
+
+TEST_P(CueDecoderCrafted, GivesNoMoreThanTheLongestCueAtItsLevel) {
+    const Crafted& c = GetParam();
+    auto decoder = CueDecoder::Open(c.bytes());
+    if (!c.seconds) {
+        EXPECT_EQ(decoder, nullptr);
+        return;
+    }
+    ASSERT_NE(decoder, nullptr);
+    // Read in the service's pieces, counting rather than keeping all but the middle.
+    std::vector<int16_t> piece(2 * 8192);
+    std::size_t frames = 0;
+    std::optional<int16_t> middle;
+    const auto middleFrame = static_cast<std::size_t>(*c.seconds * CueDecoder::Rate / 2);
+    while (const std::size_t got = decoder->read(piece.data(), 8192)) {
+        if (frames <= middleFrame && middleFrame < frames + got) {
+            middle = piece[2 * (middleFrame - frames)];
+        }
+        frames += got;
+        ASSERT_LE(frames, CueDecoder::LongestFrames);
+    }
+    EXPECT_NEAR(static_cast<double>(frames), *c.seconds * CueDecoder::Rate, 200);
+    ASSERT_TRUE(middle);
+    EXPECT_NEAR(*middle, testwav::CraftedLevel, 400);
+    int16_t after[2];
+    EXPECT_EQ(decoder->read(after, 1), 0u) << "more after the end";
+}
+
+constexpr double Longest = CueDecoder::LongestSeconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CueDecoderCrafted,
+    testing::Values(
+        Crafted{"8-bit mono at 1 kHz, 16 MB: four and a half hours",
+                [] { return testwav::CraftedWav(1000, 8, 1, 16'000'000); }, Longest},
+        Crafted{"8-bit mono at 200 Hz, 2.4 MB: three hours",
+                [] { return testwav::CraftedWav(200, 8, 1, 2'400'000); }, Longest},
+        Crafted{"16-bit stereo at 48 kHz, 16 MB: 83 s",
+                [] { return testwav::CraftedWav(48000, 16, 2, 16'000'000); }, Longest},
+        Crafted{"8-bit mono at 8 kHz, just under the longest",
+                [] { return testwav::CraftedWav(8000, 8, 1, 8000 * 29); }, 29.0},
+        Crafted{"a header that claims 4 GB over 1 s of sound",
+                [] { return testwav::CraftedWav(8000, 8, 1, 8000, 0xFFFFFF00u); }, 1.0},
+        Crafted{"16-bit mono at 22 050 Hz, 2 s claimed, 1 s there and cut inside a sample",
+                [] { return testwav::CraftedWav(22050, 16, 1, 2 * 44100).substr(0, 44 + 44101); },
+                1.0},
+        Crafted{"IMA ADPCM mono at 8 kHz, 40 s",
+                [] { return Written(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 0.5, 40000); },
+                Longest},
+        Crafted{"8-bit mono at 100 Hz, below what the resampler reaches",
+                [] { return testwav::CraftedWav(100, 8, 1, 2'400'000); }, std::nullopt},
+        Crafted{"8-bit mono at 12 MHz, above any sound card",
+                [] { return testwav::CraftedWav(12'000'000, 8, 1, 16'000'000); }, std::nullopt},
+        Crafted{"a rate of 0", [] { return testwav::CraftedWav(0, 8, 1, 8000); }, std::nullopt}));
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 
@@ -121,8 +122,9 @@ class SdlSound : public testing::Test {
 
     // Plays and tells how long the call held the caller.
     std::pair<bool, std::chrono::milliseconds> timedPlay(const std::string& path) {
+        auto& sound = service(); // made beforehand, as the program makes it before any cue
         const auto start = Clock::now();
-        const bool played = service().play(path.c_str());
+        const bool played = sound.play(path.c_str());
         return {played,
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
     }
@@ -144,8 +146,9 @@ TEST_F(SdlSound, AWavStartsPlayingAndTheCallReturnsAtOnce) {
     const auto [played, took] = timedPlay(file("a.wav"));
     EXPECT_TRUE(played);
     EXPECT_LT(took, 100ms);
-    EXPECT_TRUE(service().deviceOpen());
     EXPECT_TRUE(service().playing());
+    // The service's thread opens the device.
+    ASSERT_TRUE(PumpUntil([this] { return service_->deviceOpen(); }, 2s));
 
     // The tests compare samples exactly, which holds only without resampling.
     int rate = 0;
@@ -184,11 +187,11 @@ TEST_F(SdlSound, TheSameCueStartedAgainStartsFromItsBeginning) {
     const long before = tap.heard().of(LevelA);
     ASSERT_TRUE(service().play(file("laser.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent());
-    // What was heard before the second start, perhaps one more buffer of it, then the whole
-    // sound again.
+    // What was heard before the second start, and a little more while the service's thread
+    // took the cue, then the whole sound again: not the first played out and then the second.
     const long heard = tap.heard().of(LevelA);
     EXPECT_GE(heard, before + testwav::SamplesIn(400));
-    EXPECT_LE(heard, before + testwav::SamplesIn(400) + 2 * 1024);
+    EXPECT_LT(heard, testwav::SamplesIn(800));
 }
 
 TEST_F(SdlSound, AFileReplacedWhileTheGameRunsIsReadAgain) {
@@ -229,7 +232,10 @@ TEST_P(SdlSoundBadFile, SoundsTheBellWithoutHoldingTheCaller) {
         testwav::WriteBytes(file("bad.wav"), *GetParam().bytes);
     }
     const auto [played, took] = timedPlay(file("bad.wav"));
-    EXPECT_FALSE(played);
+    // The file is read on the service's thread: the call tells only whether one is there.
+    if (!GetParam().bytes) {
+        EXPECT_FALSE(played);
+    }
     EXPECT_LT(took, 100ms);
     EXPECT_TRUE(service().playing());
     EXPECT_TRUE(PumpUntil([&] { return tap.hasHeard(LevelBell); }, 1s));
@@ -273,6 +279,68 @@ TEST_F(SdlSound, AFileOverTheBoundSoundsTheBellWithoutBeingRead) {
     EXPECT_TRUE(PumpUntil([&] { return tap.hasHeard(LevelBell); }, 1s));
 }
 
+// Files whose size says little about their length. Converted whole on the GUI thread, 12 MB
+// of 8-bit sound at 1 kHz held the window for 6 s and took 1.1 GB, and 16 MB made SDL's
+// converter ask for a negative size. Made here, since the large ones do not belong in the tree.
+struct CraftedCue {
+    const char* what;
+    std::function<std::string()> bytes;
+    int16_t heard; // the cue's level, or the bell's for a file the decoder refuses
+};
+
+void PrintTo(const CraftedCue& c, std::ostream* os) {
+    *os << c.what;
+}
+
+long PeakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// As Heard rounds it.
+constexpr int16_t CraftedHeard = (testwav::CraftedLevel + 50) / 100 * 100;
+
+class SdlSoundCrafted : public SdlSound, public testing::WithParamInterface<CraftedCue> {};
+
+TEST_P(SdlSoundCrafted, NeitherHoldsTheCallerNorKeepsTheNextCueWaiting) {
+    MixTap tap;
+    WriteBell(data_, LevelBell);
+    testwav::WriteBytes(file("laser.wav"), GetParam().bytes());
+    testwav::WriteLevel(file("short.wav"), LevelB, 200);
+    const long peakBefore = PeakResidentKb();
+
+    const auto [played, took] = timedPlay(file("laser.wav"));
+    EXPECT_TRUE(played);
+    EXPECT_LT(took, 100ms);
+    EXPECT_TRUE(PumpUntil([&] { return tap.hasHeard(GetParam().heard); }, 2s))
+        << tap.heard().describe();
+    // The next cue cuts it off at once, also while the long one is still being decoded.
+    PumpFor(100ms);
+    const auto [next, nextTook] = timedPlay(file("short.wav"));
+    EXPECT_TRUE(next);
+    EXPECT_LT(nextTook, 100ms);
+    ASSERT_TRUE(waitUntilSilent(2s)) << "the first sound went on";
+    EXPECT_EQ(tap.heard().of(LevelB), testwav::SamplesIn(200));
+    EXPECT_EQ(tap.heard().levels.back(), LevelB);
+    // A decoded cue is bounded in length, so in memory too.
+    EXPECT_LT(PeakResidentKb() - peakBefore, 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SdlSoundCrafted,
+    testing::Values(
+        CraftedCue{"8-bit mono at 1 kHz, 12 MB",
+                   [] { return testwav::CraftedWav(1000, 8, 1, 12'000'000); }, CraftedHeard},
+        CraftedCue{"8-bit mono at 1 kHz, 16 MB",
+                   [] { return testwav::CraftedWav(1000, 8, 1, 16'000'000); }, CraftedHeard},
+        CraftedCue{"16-bit stereo at 48 kHz, 16 MB",
+                   [] { return testwav::CraftedWav(48000, 16, 2, 16'000'000); }, CraftedHeard},
+        CraftedCue{"a header that claims 4 GB over 1 s of sound",
+                   [] { return testwav::CraftedWav(8000, 8, 1, 8000, 0xFFFFFF00u); }, CraftedHeard},
+        CraftedCue{"8-bit mono at 100 Hz, 2.4 MB: the bell",
+                   [] { return testwav::CraftedWav(100, 8, 1, 2'400'000); }, LevelBell}));
+
 // Each case lays out data directories under the test's folder and names them in the order
 // of XDG_DATA_DIRS; "{}" stands for the test's folder.
 struct BellCase {
@@ -303,7 +371,7 @@ TEST_P(SdlSoundBell, IsTheFirstPlayableAlongTheDataDirectories) {
         ASSERT_TRUE(waitUntilSilent());
         EXPECT_EQ(tap.heard().levels, std::vector<int16_t>{*GetParam().heard});
     } else {
-        EXPECT_FALSE(service().playing());
+        EXPECT_TRUE(waitUntilSilent(1s));
         PumpFor(100ms);
         EXPECT_TRUE(tap.heard().levels.empty());
     }
@@ -334,10 +402,16 @@ INSTANTIATE_TEST_SUITE_P(
                              std::nullopt}));
 
 TEST_F(SdlSound, AMissingFileWithoutABellStillCutsOffTheSoundPlaying) {
+    MixTap tap;
     testwav::WriteLevel(file("long.wav"), LevelA, 3000);
     ASSERT_TRUE(service().play(file("long.wav").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return tap.hasHeard(LevelA); }, 1s));
     EXPECT_FALSE(service().play(file("gone.wav").c_str()));
-    EXPECT_FALSE(service().playing());
+    ASSERT_TRUE(waitUntilSilent(1s)) << "the long sound went on";
+    const long heard = tap.heard().of(LevelA);
+    PumpFor(100ms);
+    EXPECT_EQ(tap.heard().of(LevelA), heard);
+    EXPECT_LT(heard, testwav::SamplesIn(1000));
 }
 
 TEST_F(SdlSound, TheSystemBellPlaysForAMissingFile) {
@@ -359,14 +433,15 @@ TEST_F(SdlSound, TheDeviceClosesAfterAQuietSpellAndOpensForTheNextCue) {
 
     const auto start = Clock::now();
     ASSERT_TRUE(sound.play(file("a.wav").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return sound.deviceOpen(); }, 2s)) << "never opened";
     ASSERT_TRUE(PumpUntil([&] { return !sound.deviceOpen(); }, 3s)) << "never closed";
     // Not before the sound and the quiet spell after it are over.
     EXPECT_GE(Clock::now() - start, 240ms);
     EXPECT_EQ(tap.heard().of(LevelA), testwav::SamplesIn(100));
 
     ASSERT_TRUE(sound.play(file("b.wav").c_str()));
-    EXPECT_TRUE(sound.deviceOpen());
     EXPECT_TRUE(sound.playing());
+    EXPECT_TRUE(PumpUntil([&] { return sound.deviceOpen(); }, 2s));
     ASSERT_TRUE(waitUntilSilent());
     EXPECT_EQ(tap.heard().of(LevelB), testwav::SamplesIn(100));
 }
@@ -391,8 +466,12 @@ TEST_F(SdlSound, WithoutAnAudioDeviceItStaysSilentAndSaysSoOnce) {
     std::chrono::milliseconds longest{0};
     for (int i = 0; i < 3; ++i) {
         const auto [played, took] = timedPlay(file("a.wav"));
-        EXPECT_FALSE(played);
+        // The first call cannot know yet: the device is opened on the service's thread.
+        if (i > 0) {
+            EXPECT_FALSE(played);
+        }
         longest = std::max(longest, took);
+        EXPECT_TRUE(waitUntilSilent(2s));
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_LT(longest, 100ms);

@@ -149,12 +149,17 @@ TEST_F(SoundFaults, WithoutAnyDeviceTheCuesKeepTheirPausesAndTheServiceSaysSoOnc
         {
             platform::SdlSoundService real(options);
             TimingSound sound(real);
+            bool first = true;
             for (const auto& [cue, pause] : {std::pair{"short.wav", 500},
                                              {"long.wav", 1000},
                                              {"short.wav", 0},
                                              {"short.wav", 300}}) {
                 ExpectPause(wave(sound, file(cue), pause), pause);
-                EXPECT_FALSE(sound.lastResult);
+                // The first cue's call cannot know yet: the service's thread opens the device.
+                if (!first) {
+                    EXPECT_FALSE(sound.lastResult);
+                }
+                first = false;
             }
             EXPECT_FALSE(real.deviceOpen());
             EXPECT_FALSE(real.playing());
@@ -210,6 +215,12 @@ TEST_F(SoundFaults, TheServerEndingDuringACueKeepsTheTimingAndNothingHangs) {
             pumpFor(50ms);
         }
         EXPECT_FALSE(real->deviceOpen()) << "the device was never closed";
+        // The service's thread finds no server for the first cue; the calls after it say so.
+        ExpectPause(wave(sound, file("short.wav"), 200), 200);
+        const auto waitTry = Clock::now();
+        while (real->playing() && Since(waitTry) < 10s) {
+            pumpFor(20ms);
+        }
         ExpectPause(wave(sound, file("short.wav"), 200), 200);
         EXPECT_FALSE(sound.lastResult) << "no server, no sound";
         const auto destroy = Clock::now();

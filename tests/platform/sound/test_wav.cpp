@@ -40,6 +40,32 @@ std::string LevelWav(int16_t level, int ms) {
     return out;
 }
 
+std::string CraftedWav(uint32_t rate, int bits, int channels, std::size_t dataBytes,
+                       std::optional<uint32_t> claimedBytes) {
+    const auto blockAlign = static_cast<uint32_t>(channels * bits / 8);
+    const auto dataSize = claimedBytes.value_or(static_cast<uint32_t>(dataBytes));
+    std::string out = "RIFF";
+    PutLe(out, 36 + dataSize, 4);
+    out += "WAVEfmt ";
+    PutLe(out, 16, 4);
+    PutLe(out, 1, 2); // PCM
+    PutLe(out, static_cast<uint32_t>(channels), 2);
+    PutLe(out, rate, 4);
+    PutLe(out, rate * blockAlign, 4);
+    PutLe(out, blockAlign, 2);
+    PutLe(out, static_cast<uint32_t>(bits), 2);
+    out += "data";
+    PutLe(out, dataSize, 4);
+    if (bits == 8) {
+        out.append(dataBytes, '\xc0'); // unsigned: 0x80 is silence
+    } else {
+        for (std::size_t i = 0; i + 1 < dataBytes; i += 2) {
+            PutLe(out, static_cast<uint16_t>(CraftedLevel), 2);
+        }
+    }
+    return out;
+}
+
 void WriteLevel(const std::filesystem::path& path, int16_t level, int ms) {
     WriteBytes(path, LevelWav(level, ms));
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,12 @@ constexpr std::size_t EncodingAt = 20;
 constexpr std::size_t ChannelsAt = 22;
 
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// A PCM WAV of any rate, 8-bit (unsigned) or 16-bit, whose every sample is half of full scale,
+// CraftedLevel once decoded; claimedBytes is what its header says the data holds, if not the
+// truth. For the files that must not hold the window: low rates, many bytes, lying headers.
+constexpr int16_t CraftedLevel = 16384;
+std::string CraftedWav(uint32_t rate, int bits, int channels, std::size_t dataBytes,
+                       std::optional<uint32_t> claimedBytes = std::nullopt);
 
 } // namespace testwav

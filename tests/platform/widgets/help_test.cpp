@@ -9,10 +9,13 @@
 #include "support/rows.h"
 #include "support/scratch_folder.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -184,6 +187,73 @@ TEST_F(Help, OpensTopicOwnedByTheWindow) {
     ASSERT_TRUE(text.contains("Der Computer denkt sich eine Zahl aus.")) << text.toStdString();
     ASSERT_TRUE(text.contains("Pico: richtige Ziffer am falschen Platz"));
     ASSERT_FALSE(text.contains("Siehe Thema 1."));
+}
+
+// A screen reader reads the help line by line as the caret moves: the text view takes the
+// focus, is named, moves its caret with the arrow keys, and changes no text; Esc closes it.
+TEST_F(Help, ReadsLineByLineWithACaretAndClosesWithEsc) {
+    write(GameHelp);
+    QWidget owner;
+    owner.resize(200, 150); // room beside it for the help's full width: no line wraps
+    owner.show();
+    HelpViewer viewer;
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
+    QWidget* window = viewer.window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* text = window->findChild<QTextBrowser*>();
+    ASSERT_TRUE(text);
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(text);
+    ASSERT_TRUE(reader && reader->textInterface());
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Hilfetext"));
+    QAccessibleTextInterface* lines = reader->textInterface();
+    const QString before = text->toPlainText();
+
+    // The title, the paragraph and the two items: each Down the next line, in order.
+    QStringList read;
+    int start = 0;
+    int end = 0;
+    read << lines->textAtOffset(lines->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+    for (int i = 0; i < 3; ++i) {
+        const int previous = lines->cursorPosition();
+        QTest::keyClick(text, Qt::Key_Down);
+        ASSERT_GT(lines->cursorPosition(), previous) << "Down left the caret at " << previous;
+        read << lines->textAtOffset(lines->cursorPosition(), QAccessible::LineBoundary, &start,
+                                    &end);
+    }
+    const QStringList expected = {"Spielregeln", "Der Computer denkt sich eine Zahl aus.",
+                                  "Fermi: richtige Ziffer am richtigen Platz",
+                                  "Pico: richtige Ziffer am falschen Platz"};
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read[i].trimmed(), expected[i]) << "line " << i;
+    }
+    QTest::keyClick(text, Qt::Key_Up);
+    EXPECT_EQ(lines->textAtOffset(lines->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+                  .trimmed(),
+              expected[2]);
+    // Shift+Down selects; typing changes nothing.
+    QTest::keyClick(text, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(text->textCursor().hasSelection());
+    QTest::keyClicks(text, "xy");
+    QTest::keyClick(text, Qt::Key_Delete);
+    EXPECT_EQ(text->toPlainText(), before);
+
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(owner.isVisible());
+}
+
+// Maximised, the help would cover the game: it is turned back, as the main window is.
+TEST_F(Help, StaysUnmaximised) {
+    write(GameHelp);
+    QWidget owner;
+    owner.show();
+    HelpViewer viewer;
+    viewer.help(&owner, "game.HLP", platform::HelpContext, 1);
+    QWidget* window = viewer.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 2000));
 }
 
 TEST_F(Help, RaisesTheSameWindowAndReadsAfresh) {

@@ -137,6 +137,72 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("Unbekannte Bilddatei-Erweiterung ()")}),
     rows::Name<FailedLoad>);
 
+// A run-length picture that declares its size and ends at once: 16 bytes of pixels.
+QByteArray EmptyRunLength(qint32 width, qint32 height) {
+    QByteArray bytes = BitmapHeaders(width, height);
+    qToLittleEndian<quint16>(8, bytes.data() + 28);
+    qToLittleEndian<quint32>(1, bytes.data() + 30); // RLE8
+    qToLittleEndian<quint32>(1, bytes.data() + 46); // one colour
+    qToLittleEndian<quint32>(54 + 4, bytes.data() + 10);
+    bytes.append(4, '\0');                   // black
+    bytes.append(QByteArray("\x00\x01", 2)); // end of picture
+    return bytes;
+}
+
+// Big pictures are judged by what they take once decoded, four bytes a pixel, not by their
+// files: a good 4 800 x 4 800 one of 69 MB loads; a 16-byte run-length stream that declares
+// 8 000 x 8 000 pixels (256 MB drawn) is too big, and says so rather than calling it broken.
+TEST_F(Picture, BigPicturesAreBoundByTheirDecodedSize) {
+    // The pixel rows as zeros, a sparse file: black, and all of them there.
+    const auto sparse = [](const char* name, const QByteArray& headers, qint64 size) {
+        QFile f(QString::fromLatin1(name));
+        return f.open(QIODevice::WriteOnly) && f.write(headers) == headers.size() && f.resize(size);
+    };
+    const qint64 goodSize = 54 + qint64{4800} * 3 * 4800;
+    ASSERT_TRUE(sparse("N1.bmp", BitmapHeaders(4800, 4800), goodSize));
+    const QImage good = LoadPicture("N1.bmp");
+    EXPECT_EQ(good.size(), QSize(4800, 4800));
+    EXPECT_EQ(good.pixelColor(4799, 0), QColor(Qt::black));
+
+    struct Case {
+        const char* file;
+        QByteArray headers;
+        qint64 size; // 0: the headers' bytes alone
+        const char* text;
+    };
+    const Case cases[] = {
+        {"N2.bmp", EmptyRunLength(8000, 8000), 0, "Bitmap ist zu groß"},
+        // One row over the bound (32 Mi pixels, as drawn) and complete: too big.
+        {"N3.bmp", BitmapHeaders(8192, 4097), 54 + qint64{8192} * 3 * 4097, "Bitmap ist zu groß"},
+        // Claiming that many pixels without holding them is no picture.
+        {"N4.bmp", BitmapHeaders(8192, 4097), 54 + 4096, "Bitmap ist ungültig"},
+        // A file larger than any picture within the bound needs: its head tells what it is.
+        {"N5.bmp", BitmapHeaders(8192, 8192), 54 + qint64{8192} * 3 * 8192, "Bitmap ist zu groß"},
+        {"N6.bmp", QByteArray("BM"), qint64{300} << 20, "Bitmap ist ungültig"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray& headers = c.headers;
+        if (c.size == 0) {
+            write(QString::fromLatin1(c.file), headers);
+        } else {
+            ASSERT_TRUE(sparse(c.file, headers, c.size)) << c.file;
+        }
+        try {
+            const QImage image = LoadPicture(QString::fromLatin1(c.file));
+            ADD_FAILURE() << c.file << " loaded as " << image.width() << "x" << image.height();
+        } catch (const ToolkitError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.text)) << c.file;
+        }
+    }
+    // Exactly at the bound is within it: 8 192 x 4 096 pixels, 128 MB drawn, as 1 bit a pixel.
+    QByteArray mono = BitmapHeaders(8192, 4096);
+    qToLittleEndian<quint16>(1, mono.data() + 28);
+    qToLittleEndian<quint32>(54 + 8, mono.data() + 10);
+    mono.append(QByteArray("\0\0\0\0\xff\xff\xff\0", 8));
+    ASSERT_TRUE(sparse("N7.bmp", mono, 54 + 8 + qint64{8192} / 8 * 4096));
+    EXPECT_EQ(LoadPicture("N7.bmp").size(), QSize(8192, 4096));
+}
+
 TEST_F(Picture, EmptyFileGivesEmptyPicture) {
     write("N0.bmp", QByteArray());
     Scene scene;

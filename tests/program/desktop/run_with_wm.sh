@@ -5,7 +5,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Runs a command under a window manager of its own on the current X display (run it inside
-# run_under_xvfb.sh): openbox, or mutter as an X11 window manager. HOME and the XDG folders
+# run_under_xvfb.sh): openbox, mutter as an X11 window manager, or kwin_x11. HOME and the XDG folders
 # are private to this run. Exits 77 (skipped) when the window manager is not installed.
 set -u
 wm=$1
@@ -20,6 +20,7 @@ chmod 700 "$tmp"
 case $wm in
 openbox) setsid openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
 mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+kwin_x11) setsid dbus-run-session -- kwin_x11 --replace >"$tmp/wm.log" 2>&1 & ;;
 *) echo "unknown window manager $wm" >&2; exit 2 ;;
 esac
 wmpid=$!

@@ -244,7 +244,7 @@ TEST_F(Desktop, TheHelpWindowBelongsToTheMainWindowAndOpensBesideIt) {
     ASSERT_FALSE(HasFatalFailure());
     program.clickHelp();
     const QString title = QStringLiteral("Krimpo-Hilfe – ") + HelpTopicTitle(program.folder());
-    const unsigned long help = findWindow(title, 4000);
+    unsigned long help = findWindow(title, 4000);
     ASSERT_NE(help, 0u) << "no window titled " << title.toStdString();
     EXPECT_EQ(Property(help, "_NET_WM_NAME"), title);
     EXPECT_EQ(WindowFrom(Property(help, "WM_TRANSIENT_FOR")), main);
@@ -255,9 +255,23 @@ TEST_F(Desktop, TheHelpWindowBelongsToTheMainWindowAndOpensBesideIt) {
     const QRect screen = Screen();
     EXPECT_EQ(frame.top(), mainFrame.top());
     EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
-    // Right of the main window, or as far right as the screen allows.
-    EXPECT_TRUE(frame.left() == mainFrame.right() + 1 || frame.right() == screen.right())
+    // Right of the main window, cut to the room there: no part of the game is covered.
+    EXPECT_EQ(frame.left(), mainFrame.right() + 1)
         << frame.x() << "," << frame.y() << " beside " << mainFrame.x() << "," << mainFrame.y();
+    EXPECT_FALSE(frame.intersects(mainFrame));
+
+    // Esc closes it, and maximising it is turned back, as for the main window.
+    RequestMaximise(help);
+    QThread::msleep(800);
+    EXPECT_FALSE(Property(help, "_NET_WM_STATE").contains(QLatin1String("MAXIMIZED")))
+        << Property(help, "_NET_WM_STATE").toStdString();
+    Xdotool({"windowactivate", Id(help)});
+    QThread::msleep(300);
+    Xdotool({"key", "Escape"});
+    EXPECT_TRUE(WaitFor([&] { return !Stacking().contains(help); }, 3000)) << "Esc left the help";
+    program.clickHelp();
+    help = findWindow(title, 4000);
+    ASSERT_NE(help, 0u) << "the help did not open again";
 
     // Minimised with the game, not left behind on the screen: unmapped (openbox) or marked
     // hidden (mutter keeps minimised windows mapped).

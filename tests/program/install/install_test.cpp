@@ -132,6 +132,16 @@ TEST(Install, UnderUsrEveryFileIsInPlace) {
     EXPECT_TRUE(QFileInfo(usr.path(QStringLiteral("games/krimpo"))).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(usr.path(QStringLiteral("bin"))));
     EXPECT_TRUE(QFileInfo(usr.path(QStringLiteral("libexec/krimpo/krimpo"))).isExecutable());
+    // Its platform library beside it, under the name the program asks for, and not executable.
+    QDir libexec(usr.path(QStringLiteral("libexec/krimpo")));
+    const QStringList libraries = libexec.entryList({QStringLiteral("libkrimpo_platform.so*")});
+    EXPECT_EQ(libraries, QStringList({QStringLiteral("libkrimpo_platform.so.1"),
+                                      QStringLiteral("libkrimpo_platform.so.1.0")}));
+    for (const QString& name : libraries) {
+        const QFileInfo library(libexec.filePath(name));
+        EXPECT_FALSE(library.permissions() & (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther))
+            << name.toStdString();
+    }
     EXPECT_TRUE(Read(usr.path(QStringLiteral("share/man/man6/krimpo.6.gz"))).startsWith("\x1f\x8b"))
         << "the manual page, compressed";
 

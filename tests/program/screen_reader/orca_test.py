@@ -6,7 +6,8 @@
 
 """A whole game won by keyboard alone with the real screen reader: Orca, speaking through
 speech-dispatcher, hears every status line and every new caption as it appears, reads the
-message box in full, and the dials are set by Tab and typed digits. What Orca spoke is read
+message box in full, and the dials are set by Tab and typed digits; then the help is read line
+by line with the arrow keys and closed with Esc. What Orca spoke is read
 from its debug log. The guesses come from Orca's words alone, as a blind player's would.
 
 Usage: orca_test.py PROGRAM DATA_DIR x11|wayland; needs an X display (Xvfb) and a private
@@ -210,7 +211,7 @@ def main():
             return 1
         game = start([program], game_env, log, cwd=play)
         processes.append(game)
-        run(speech, game, session)
+        run(speech, game, session, data)
     finally:
         for p in reversed(processes):
             if p.poll() is None:
@@ -230,6 +231,59 @@ def main():
     return outcome()
 
 
+def help_text(data):
+    """Topic 1 of the help file as the viewer lays it out: title and blocks, blanks folded."""
+    with open(os.path.join(data, "game.HLP"), encoding="utf-8") as f:
+        text = f.read()
+    body = re.search(r"^=== 1 (.*?)$(.*?)(?=^=== |\Z)", text, re.M | re.S)
+    title, rest = body.group(1).strip(), body.group(2)
+    lines = [re.sub(r"^\s*- ", "", line) for line in rest.splitlines()]
+    return " ".join([title, *" ".join(lines).split()])
+
+
+def fold(line):
+    return " ".join(line.split())
+
+
+def read_help(speech, session, data):
+    """The help opened by its access key is read line by line with the arrow keys, and Esc
+    closes it again."""
+    text = help_text(data)
+    key("h")
+    if not check(speech.wait_for("Hilfetext", 10) is not None,
+                 "the help's text view is focused and named"):
+        return
+    time.sleep(0.5)
+    speech.heard = len(speech.lines())  # what the focus change spoke
+    # Each Down speaks the next line of the text, in the text's order.
+    at, lines = 0, []
+    for _ in range(6):
+        key("Down")
+        line = speech.wait(lambda l: len(fold(l)) > 3 and fold(l) in text, 3)
+        if not check(line is not None, f"Down speaks a line of the help (after {lines!r})"):
+            return
+        found = text.find(fold(line), at)
+        check(found >= at, f"the line {line!r} follows the one before")
+        at = max(at, found + 1)
+        lines.append(fold(line))
+    check(len(set(lines)) == len(lines), f"every Down speaks a line of its own: {lines!r}")
+    # To the end and one line up: a line from the text's last part.
+    key("ctrl+End")
+    time.sleep(0.6)
+    key("Up")
+    line = speech.wait(lambda l: len(fold(l)) > 3 and fold(l) in text, 3)
+    check(line is not None and text.find(fold(line)) > len(text) // 2,
+          f"Ctrl+End and Up speak a line near the end ({line!r})")
+    key("Escape")
+    back = speech.wait(lambda l: "Krimpo Version 1.0" in l or "Ziffer" in l
+                       or "push button" in l, 10)
+    check(back is not None, "Esc closes the help and Orca is back in the game's window")
+    if session == "x11":
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Krimpo-Hilfe"],
+                               capture_output=True, text=True).stdout.split()
+        check(not shown, "the help window is gone after Esc")
+
+
 def press_until(speech, name, predicate):
     """Presses the key until Orca speaks a line for which predicate holds. A key that falls
     into a pause on a loaded machine has no effect; Enter again is harmless (it falls into the
@@ -242,7 +296,7 @@ def press_until(speech, name, predicate):
     return None
 
 
-def run(speech, game, session):
+def run(speech, game, session, data):
     if not check(speech.wait_for("Starten push button", 30),
                  "Orca speaks the focused Starten button when the window opens"):
         return
@@ -308,6 +362,8 @@ def run(speech, game, session):
     with open(speech.log, encoding="utf-8", errors="replace") as f:
         check("bad content sent to speak()" not in f.read(),
               "Orca was never handed an object to speak where a text belongs")
+
+    read_help(speech, session, data)
 
     key("e")  # the exit button's access key
     ends_with_code_zero(game, "E")
