@@ -17,7 +17,7 @@
 //   sound_bench [CUES]     CUES (default 12) cues per situation
 #include "game/game_state.h"
 #include "main/program_services.h"
-#include "main/program_window.h"
+#include "main/program_startup.h"
 #include "platform/sound/pulse_sound_service.h"
 #include "support/context_switches.h"
 #include "support/sound_server.h"
@@ -213,7 +213,6 @@ class Game {
           window_(state_, Services{services_.ticks, services_.pump, sound_, services_.random,
                                    services_.dialogs, services_.guard, services_.loop,
                                    services_.programInfo}) {
-        services_.sound.prepare();
         window_.form().show();
         window_.form().BitBtn1->click();
         Pump(500ms);
@@ -248,7 +247,7 @@ class Game {
     game::GameState state_;
     ProgramServices services_;
     StampedSound sound_;
-    ProgramWindow window_;
+    ProgramStartup window_;
 };
 
 std::string MedianP90Max(std::vector<double> v) {

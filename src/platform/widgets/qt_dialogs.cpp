@@ -8,15 +8,58 @@
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
+#include <QWindow>
 
 namespace platform {
 
 namespace {
+
+// Qt's own decorations, drawn on Wayland where the compositor draws none, offer minimise and
+// maximise whatever the window's flags say; a box offers neither. There the box goes without
+// them and shows this row instead: its title, and a close button. Dragged, it moves the box.
+class TitleRow : public QWidget {
+  public:
+    TitleRow(const QString& title, QAbstractButton* close, QWidget* box) : QWidget(box) {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Mid);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 2, 2, 2);
+        auto* label = new QLabel(title, this);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        row->addWidget(label, 1);
+        auto* button = new QToolButton(this);
+        button->setText(QStringLiteral("✕"));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAccessibleName(QStringLiteral("Schließen"));
+        connect(button, &QToolButton::clicked, close, &QAbstractButton::click);
+        row->addWidget(button);
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && window()->windowHandle() != nullptr) {
+            window()->windowHandle()->startSystemMove();
+        }
+    }
+};
+
+bool OwnTitleRow() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 class Box : public QMessageBox {
   public:
@@ -42,6 +85,10 @@ class Box : public QMessageBox {
         // the window manager keeps it above that window.
         setWindowModality(Qt::ApplicationModal);
         KeepUnmaximised(*this);
+        if (OwnTitleRow()) {
+            setWindowFlag(Qt::FramelessWindowHint);
+            title_ = new TitleRow(title, ok_, this);
+        }
         if (owner_) {
             owner_->installEventFilter(this);
         }
@@ -49,6 +96,12 @@ class Box : public QMessageBox {
 
   protected:
     void showEvent(QShowEvent* event) override {
+        if (title_ != nullptr && layout() != nullptr && !titleRoom_) {
+            titleRoom_ = true;
+            QMargins margins = layout()->contentsMargins();
+            margins.setTop(margins.top() + title_->sizeHint().height());
+            layout()->setContentsMargins(margins);
+        }
         // QMessageBox takes its final size here; the owner's frame is the best guess at the
         // box's until the window manager has framed the box.
         QMessageBox::showEvent(event);
@@ -64,9 +117,18 @@ class Box : public QMessageBox {
         return QMessageBox::eventFilter(watched, event);
     }
 
+    void resizeEvent(QResizeEvent* event) override {
+        QMessageBox::resizeEvent(event);
+        if (title_ != nullptr) {
+            title_->setGeometry(0, 0, width(), title_->sizeHint().height());
+        }
+    }
+
   private:
     QPointer<QWidget> owner_;
     QPushButton* ok_ = nullptr;
+    TitleRow* title_ = nullptr;
+    bool titleRoom_ = false;
 };
 
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* owner) {
