@@ -49,12 +49,12 @@ struct RefClient {
         ctx = pa_context_new(api, "cue-probe-reference");
         pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
         waitReady();
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
-        stream = pa_stream_new(ctx, "reference", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
+        stream = pa_stream_new(ctx, "reference", &format, nullptr);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = large ? static_cast<uint32_t>(pcm.size())
-                             : static_cast<uint32_t>(pa_usec_to_bytes(10000, &spec));
+                             : static_cast<uint32_t>(pa_usec_to_bytes(10000, &format));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);

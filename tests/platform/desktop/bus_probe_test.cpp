@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -72,52 +73,12 @@ class BusDaemon {
     bool ready_ = false;
 };
 
-// A client of the bus that owns a name and never answers a call to it: a service that hangs.
-class SilentOwner {
+// A client of the bus that owns a name and answers calls to it only after a delay (a service on
+// a machine too loaded to run it at once), or, without one, never (a service that hangs).
+class NameOwner {
   public:
-    SilentOwner(const std::string& address, const char* name) {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            DBusError error;
-            dbus_error_init(&error);
-            DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
-            if (c != nullptr && dbus_bus_register(c, &error) &&
-                dbus_bus_request_name(c, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) ==
-                    DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
-                (void)!::write(ready[1], "y", 1);
-            }
-            for (;;) {
-                ::pause();
-            }
-        }
-        ::close(ready[1]);
-        char c = 0;
-        owns_ = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~SilentOwner() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool owns() const { return owns_; }
-
-  private:
-    pid_t pid_ = -1;
-    bool owns_ = false;
-};
-
-// A client that owns a name and answers every call to it, but only after a delay: a service on
-// a machine too loaded to run it at once.
-class SlowOwner {
-  public:
-    SlowOwner(const std::string& address, const char* name, std::chrono::milliseconds delay) {
+    NameOwner(const std::string& address, const char* name,
+              std::optional<std::chrono::milliseconds> delay = std::nullopt) {
         int ready[2];
         if (::pipe(ready) != 0) {
             return;
@@ -134,10 +95,13 @@ class SlowOwner {
                 ::_exit(1);
             }
             (void)!::write(ready[1], "y", 1);
+            while (!delay) {
+                ::pause();
+            }
             while (dbus_connection_read_write(c, -1)) {
                 while (DBusMessage* call = dbus_connection_pop_message(c)) {
                     if (dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_METHOD_CALL) {
-                        std::this_thread::sleep_for(delay);
+                        std::this_thread::sleep_for(*delay);
                         DBusMessage* reply = dbus_message_new_method_return(call);
                         dbus_connection_send(c, reply, nullptr);
                         dbus_connection_flush(c);
@@ -153,7 +117,7 @@ class SlowOwner {
         owns_ = ::read(ready[0], &c, 1) == 1;
         ::close(ready[0]);
     }
-    ~SlowOwner() {
+    ~NameOwner() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -235,7 +199,7 @@ TEST_F(BusProbe, GoneSessionBusIsRefusedAtOnce) {
 TEST_F(BusProbe, SilentAccessibilityServiceSwitchesAccessibilityOff) {
     BusDaemon session(SessionConfig());
     ASSERT_TRUE(session.ready());
-    SilentOwner launcher(session.address(), "org.a11y.Bus");
+    NameOwner launcher(session.address(), "org.a11y.Bus");
     ASSERT_TRUE(launcher.owns());
     // Whether or not accessibility is forced: the bridge waits on the service either way.
     for (const bool forced : {false, true}) {
@@ -263,7 +227,7 @@ TEST_F(BusProbe, AccessibilityBusFromTheEnvironment) {
     EXPECT_LT(o.ms, Slack);
 
     {
-        SilentOwner registry(a11y.address(), "org.a11y.atspi.Registry");
+        NameOwner registry(a11y.address(), "org.a11y.atspi.Registry");
         ASSERT_TRUE(registry.owns());
         o = Probe({session.address(), a11y.address(), false});
         EXPECT_FALSE(o.result.sessionStalls);
@@ -287,7 +251,7 @@ TEST_F(BusProbe, SlowRegistryKeepsAccessibilityWithinItsLongerBudget) {
     BusDaemon a11y(SessionConfig());
     ASSERT_TRUE(session.ready());
     ASSERT_TRUE(a11y.ready());
-    SlowOwner registry(a11y.address(), "org.a11y.atspi.Registry", 350ms);
+    NameOwner registry(a11y.address(), "org.a11y.atspi.Registry", 350ms);
     ASSERT_TRUE(registry.owns());
     const BusProbeRequest request{session.address(), a11y.address(), false};
 
