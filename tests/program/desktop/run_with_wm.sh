@@ -17,13 +17,16 @@ export XDG_DATA_HOME=$tmp/data
 chmod 700 "$tmp"
 # In a session of its own, ended whole: mutter's bus activates gvfsd and gvfsd-fuse (where gvfs
 # is installed), which outlived the bus's launcher and kept a FUSE mount in $tmp.
-case $wm in
-openbox) setsid openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
-mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
-kwin_x11) setsid dbus-run-session -- kwin_x11 --replace >"$tmp/wm.log" 2>&1 & ;;
-*) echo "unknown window manager $wm" >&2; exit 2 ;;
-esac
-wmpid=$!
+start_wm() {
+    case $wm in
+    openbox) setsid openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+    mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+    kwin_x11) setsid dbus-run-session -- kwin_x11 --replace >"$tmp/wm.log" 2>&1 & ;;
+    *) echo "unknown window manager $wm" >&2; exit 2 ;;
+    esac
+    wmpid=$!
+}
+start_wm
 trap 'kill -- -$wmpid 2>/dev/null; wait $wmpid 2>/dev/null; sleep 0.2; rm -rf "$tmp"' EXIT
 # The window manager is ready once it publishes its list of clients, not as soon as it names
 # itself on the root window: openbox names itself first and only then loads its theme, and a
@@ -33,9 +36,22 @@ ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
         xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '^_NET_CLIENT_LIST(WINDOW)'
 }
-for _ in $(seq 200); do
-    ready && break
-    sleep 0.05
-done
-ready || { echo "$wm did not start:" >&2; cat "$tmp/wm.log" >&2; exit 1; }
+wait_ready() {
+    for _ in $(seq 200); do
+        ready && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Once in eight starts kwin_x11 found no display on a server that had just said it was ready
+# (the cause is not known): such a start is reported, and made once more.
+if ! wait_ready; then
+    echo "$wm did not start; display $DISPLAY $(xprop -root >/dev/null 2>&1 && echo answers ||
+        echo 'does not answer'); its log:" >&2
+    cat "$tmp/wm.log" >&2
+    kill -- -$wmpid 2>/dev/null
+    wait $wmpid 2>/dev/null
+    start_wm
+    wait_ready || { echo "$wm did not start again:" >&2; cat "$tmp/wm.log" >&2; exit 1; }
+fi
 KRIMPO_WM=$wm "$@"
