@@ -19,12 +19,12 @@
 //     ref        both reference clients: press to sound after a quiet spell, wake-ups
 //   cue_probe --ref-corked FILE | --ref-large FILE     the reference clients themselves
 #include "cue_probe_common.h"
+#include "harness/x_server.h"
 #include "monitor_recorder.h"
 #include "process_counts.h"
 #include "reference_client.h"
 #include "support/controls.h"
 #include "support/sound_server.h"
-#include "x_press.h"
 
 #include <pulse/error.h>
 #include <pulse/pulseaudio.h>
@@ -57,6 +57,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using namespace cueprobe;
+using bench::X;
 
 std::string Tone(int16_t level, int ms) {
     const uint32_t frames = static_cast<uint32_t>(Rate / 1000 * ms);
@@ -144,7 +145,7 @@ std::string MakeFolder() {
 xcb_window_t WaitWindow(X& x) {
     const auto end = Clock::now() + 10s;
     while (Clock::now() < end) {
-        if (const auto w = x.find()) {
+        if (const auto w = x.find(controls::Client.width(), controls::Client.height())) {
             return w;
         }
         std::this_thread::sleep_for(1ms);
@@ -180,7 +181,7 @@ struct Probe {
             Clock::time_point mapped;
             const auto [pid, win] = startGame(x, dir, &mapped);
             std::this_thread::sleep_until(mapped + 200ms);
-            const auto at = x.press(win, controls::ButtonPress(controls::StartButton));
+            const auto at = x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
             std::this_thread::sleep_until(at + 2600ms);
             const auto cues = ears.cues(at);
             End(pid);
@@ -220,7 +221,7 @@ struct Probe {
         Clock::time_point mapped;
         const auto [pid, win] = startGame(x, dir, &mapped);
         std::this_thread::sleep_until(mapped + 1s);
-        x.press(win, controls::ButtonPress(controls::StartButton));
+        x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
         std::this_thread::sleep_for(3s);
         int good = 0;
         for (int i = 0; i < trials; ++i) {
@@ -234,7 +235,7 @@ struct Probe {
             auto ears = std::make_unique<Recorder>(server->address(), false);
             std::this_thread::sleep_until(back + 500ms);
             const bool recording = ears->frames() > 0;
-            const auto at = x.press(win, controls::DialPress(i % 3));
+            const auto at = x.press(win, controls::DialPress(i % 3), 50ms);
             std::this_thread::sleep_for(1500ms);
             const auto cues = ears->cues(at);
             CountGaps(cues);
@@ -258,7 +259,7 @@ struct Probe {
         Clock::time_point mapped;
         const auto [pid, win] = startGame(x, dir, &mapped);
         std::this_thread::sleep_until(mapped + 1s);
-        x.press(win, controls::ButtonPress(controls::StartButton));
+        x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
         std::this_thread::sleep_for(6s);
         std::vector<double> onsets;
         for (int i = 0; i < trials; ++i) {
@@ -275,7 +276,7 @@ struct Probe {
                 std::printf("quiet before press %2d: %s\n", i + 1, s.c_str());
             }
             auto ears = std::make_unique<Recorder>(server->address());
-            const auto at = x.press(win, controls::DialPress(i % 3));
+            const auto at = x.press(win, controls::DialPress(i % 3), 50ms);
             std::this_thread::sleep_for(800ms);
             const auto cues = ears->cues(at);
             ears.reset();
@@ -301,7 +302,7 @@ struct Probe {
             Clock::time_point mapped;
             const auto [pid, win] = startGame(x, dir, &mapped);
             std::this_thread::sleep_until(mapped + 3s);
-            const auto at = x.press(win, controls::ButtonPress(controls::StartButton));
+            const auto at = x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
             Recorder ears(server->address(), false);
             std::this_thread::sleep_until(at + 2600ms);
             const auto cues = ears.cues(at);
@@ -321,7 +322,7 @@ struct Probe {
             Clock::time_point mapped;
             const auto [pid, win] = startGame(x, dir, &mapped);
             std::this_thread::sleep_until(mapped + 3s);
-            const auto at = x.press(win, controls::ButtonPress(controls::StartButton));
+            const auto at = x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
             std::this_thread::sleep_until(at + 2500ms);
             Counts c;
             c.pids = {pid};
