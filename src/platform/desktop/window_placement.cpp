@@ -5,6 +5,7 @@
 #include "platform/desktop/window_placement.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <QEvent>
@@ -25,11 +26,13 @@ constexpr int SettleCheckMs = 100;
 
 // Keeps the window where `place` wants it while the window manager settles it: at its first
 // exposure, at every move the window manager makes, and whenever the frame it publishes changes,
-// until the window has been on screen a while; then the window is the player's to move.
+// until the window has been on screen a while; then the window is the player's to move. A size
+// given to the window meanwhile (its frame dragged, or the program's own resize) is kept: only
+// the place is the settling's.
 class PlaceWhileSettling : public QObject {
   public:
     PlaceWhileSettling(QWidget& window, std::function<QRect(const QMargins&)> place)
-        : QObject(&window), window_(window), place_(std::move(place)) {
+        : QObject(&window), window_(window), place_(std::move(place)), placedSize_(window.size()) {
         window.windowHandle()->installEventFilter(this);
         window.installEventFilter(this);
         // A frame's change sends no event: it is looked for.
@@ -52,6 +55,10 @@ class PlaceWhileSettling : public QObject {
             });
         } else if (exposed_ && watched == &window_ && event->type() == QEvent::Move) {
             placeAgain();
+        } else if (watched == &window_ && event->type() == QEvent::Resize &&
+                   window_.windowState() == Qt::WindowNoState &&
+                   window_.size() != placedSize_) {
+            keptSize_ = window_.size();
         }
         return false;
     }
@@ -62,8 +69,15 @@ class PlaceWhileSettling : public QObject {
         if (window_.windowState() != Qt::WindowNoState) {
             return;
         }
-        const QRect wanted = place_(FrameMargins(window_));
-        if (wanted.isValid() && window_.geometry() != wanted) {
+        QRect wanted = place_(FrameMargins(window_));
+        if (!wanted.isValid()) {
+            return;
+        }
+        if (keptSize_) {
+            wanted.setSize(*keptSize_);
+        }
+        if (window_.geometry() != wanted) {
+            placedSize_ = wanted.size();
             window_.setGeometry(wanted);
         }
     }
@@ -72,6 +86,8 @@ class PlaceWhileSettling : public QObject {
     std::function<QRect(const QMargins&)> place_;
     QTimer checks_;
     bool exposed_ = false;
+    QSize placedSize_;               // the size this settling last gave the window
+    std::optional<QSize> keptSize_; // a size someone else gave it since
 };
 
 class Unmaximiser : public QObject {

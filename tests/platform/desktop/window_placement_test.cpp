@@ -156,4 +156,24 @@ TEST(PlaceFramed, PutsTheWindowBackAfterTheWindowManagerMovedIt) {
     EXPECT_EQ(asked, askedBefore);
 }
 
+// A size given while the window manager settles the window (a dragged frame, the program's own
+// resize) stays: the settling puts back only the place. Once, the first check undid a resize.
+TEST(PlaceFramed, KeepsASizeGivenWhileSettling) {
+    QWidget window;
+    window.resize(200, 100);
+    const QRect area = window.screen()->availableGeometry();
+    const QPoint origin = area.topLeft() + QPoint(50, 60);
+    platform::PlaceFramed(window, QMargins(), [&](const QMargins& frame) {
+        return QRect(origin + QPoint(frame.left(), frame.top()), QSize(200, 100));
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint placed = window.geometry().topLeft();
+    window.resize(320, 180);
+    window.windowHandle()->setPosition(area.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() == placed; }, 1000));
+    QTest::qWait(300); // past a few of the settling's checks
+    EXPECT_EQ(window.geometry(), QRect(placed, QSize(320, 180)));
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -76,15 +77,31 @@ class MixTap {
     }
     bool hasHeard(int16_t level) { return heard().of(level) > 0; }
 
+    // What was heard, once the buffer the mixer is filling now has reached the tap as well: the
+    // service tells that a cue is over from inside the mixer's pass, before the tap sees that
+    // pass's buffer. A closed device has had its last pass already.
+    Heard settled() {
+        std::unique_lock lock(mutex_);
+        const long until = passes_ + 2;
+        passed_.wait_for(lock, 500ms, [&] { return passes_ >= until; });
+        return heard_;
+    }
+
   private:
     static void Listen(void* self, Uint8* stream, int len) {
         auto* tap = static_cast<MixTap*>(self);
-        std::lock_guard lock(tap->mutex_);
-        tap->heard_.add(reinterpret_cast<const int16_t*>(stream), len / 2);
+        {
+            std::lock_guard lock(tap->mutex_);
+            tap->heard_.add(reinterpret_cast<const int16_t*>(stream), len / 2);
+            ++tap->passes_;
+        }
+        tap->passed_.notify_all();
     }
 
     std::mutex mutex_;
+    std::condition_variable passed_;
     Heard heard_;
+    long passes_ = 0;
 };
 
 inline fs::path BellPath(const fs::path& dataDir, const char* ext = ".wav") {

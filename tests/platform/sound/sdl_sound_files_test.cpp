@@ -117,7 +117,7 @@ TEST_P(SdlSoundCrafted, NeitherHoldsTheCallerNorKeepsTheNextCueWaiting) {
     EXPECT_TRUE(next);
     EXPECT_LT(nextTook, 100ms);
     ASSERT_TRUE(waitUntilSilent(2s)) << "the first sound went on";
-    EXPECT_EQ(tap.heard().of(LevelB), testwav::SamplesIn(200));
+    EXPECT_EQ(tap.settled().of(LevelB), testwav::SamplesIn(200));
     EXPECT_EQ(tap.heard().levels.back(), LevelB);
     // A decoded cue is bounded in length, so in memory too.
     EXPECT_LT(PeakResidentKb() - peakBefore, 64 * 1024);
@@ -165,7 +165,7 @@ TEST_P(SdlSoundBell, IsTheFirstPlayableAlongTheDataDirectories) {
     if (GetParam().heard) {
         EXPECT_TRUE(PumpUntil([&] { return tap.hasHeard(*GetParam().heard); }, 1s));
         ASSERT_TRUE(waitUntilSilent());
-        EXPECT_EQ(tap.heard().levels, std::vector<int16_t>{*GetParam().heard});
+        EXPECT_EQ(tap.settled().levels, std::vector<int16_t>{*GetParam().heard});
     } else {
         EXPECT_TRUE(waitUntilSilent(1s));
         PumpFor(100ms);

@@ -30,7 +30,7 @@ TEST_F(SdlSound, AWavStartsPlayingAndTheCallReturnsAtOnce) {
 
     ASSERT_TRUE(waitUntilSilent());
     // Once, whole, and not looped.
-    EXPECT_EQ(tap.heard().of(LevelA), testwav::SamplesIn(300));
+    EXPECT_EQ(tap.settled().of(LevelA), testwav::SamplesIn(300));
 }
 
 TEST_F(SdlSound, ANewPlayCutsOffTheSoundStillPlayingAndPlaysWhole) {
@@ -42,7 +42,7 @@ TEST_F(SdlSound, ANewPlayCutsOffTheSoundStillPlayingAndPlaysWhole) {
     ASSERT_TRUE(service().play(file("short.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent(1s)) << "the long sound went on";
 
-    const Heard heard = tap.heard();
+    const Heard heard = tap.settled();
     EXPECT_EQ(heard.levels, (std::vector<int16_t>{LevelA, LevelB}));
     EXPECT_LT(heard.of(LevelA), testwav::SamplesIn(1000));
     EXPECT_EQ(heard.of(LevelB), testwav::SamplesIn(200));
@@ -58,7 +58,7 @@ TEST_F(SdlSound, TheSameCueStartedAgainStartsFromItsBeginning) {
     ASSERT_TRUE(waitUntilSilent());
     // What was heard before the second start, and a little more while the service's thread
     // took the cue, then the whole sound again: not the first played out and then the second.
-    const long heard = tap.heard().of(LevelA);
+    const long heard = tap.settled().of(LevelA);
     EXPECT_GE(heard, before + testwav::SamplesIn(400));
     EXPECT_LT(heard, testwav::SamplesIn(800));
 }
@@ -72,7 +72,7 @@ TEST_F(SdlSound, AFileReplacedWhileTheGameRunsIsReadAgain) {
     ASSERT_TRUE(service().play(file("cue.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent());
 
-    const Heard heard = tap.heard();
+    const Heard heard = tap.settled();
     EXPECT_EQ(heard.levels, (std::vector<int16_t>{LevelA, LevelB}));
     EXPECT_EQ(heard.of(LevelA), testwav::SamplesIn(100));
     EXPECT_EQ(heard.of(LevelB), testwav::SamplesIn(250));
@@ -90,7 +90,7 @@ TEST_F(SdlSound, AMissingFileWithoutABellStillCutsOffTheSoundPlaying) {
     ASSERT_TRUE(PumpUntil([&] { return tap.hasHeard(LevelA); }, 1s));
     EXPECT_FALSE(service().play(file("gone.wav").c_str()));
     ASSERT_TRUE(waitUntilSilent(1s)) << "the long sound went on";
-    const long heard = tap.heard().of(LevelA);
+    const long heard = tap.settled().of(LevelA);
     PumpFor(100ms);
     EXPECT_EQ(tap.heard().of(LevelA), heard);
     EXPECT_LT(heard, testwav::SamplesIn(1000));
@@ -125,7 +125,7 @@ TEST_F(SdlSound, TheDeviceClosesAfterAQuietSpellAndOpensForTheNextCue) {
     EXPECT_TRUE(sound.playing());
     EXPECT_TRUE(PumpUntil([&] { return sound.deviceOpen(); }, 2s));
     ASSERT_TRUE(waitUntilSilent());
-    EXPECT_EQ(tap.heard().of(LevelB), testwav::SamplesIn(100));
+    EXPECT_EQ(tap.settled().of(LevelB), testwav::SamplesIn(100));
 }
 
 TEST_F(SdlSound, ACueStartedDuringTheQuietSpellKeepsTheDeviceOpenUntilItIsOver) {
