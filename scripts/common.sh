@@ -323,6 +323,18 @@ krimpo_cmake_build() {
     )
 }
 
+# The lines that say why tests failed (GoogleTest's failures, sanitizer reports, CTest's
+# timeouts), gathered from a phase's log: a long run's output is often read only at its end.
+krimpo_failure_lines() {
+    local name=$1 log=$2 lines
+    lines=$(grep -E -A4 ': Failure$|^\[  FAILED  \] [^ ]+\.|ERROR: (Address|Leak)Sanitizer|runtime error:|\*\*\*Timeout|\*\*\*Exception' "$log" |
+        grep -v '^\[ RUN' | head -n 40) || true
+    if [ -n "$lines" ]; then
+        echo "krimpo: $name: why (the first 40 lines of it):"
+        printf '%s\n' "$lines" | sed 's/^/    /'
+    fi
+}
+
 # One line for a build's tests from CTest's output (a file) and its exit status: how many
 # passed, or which failed.
 krimpo_summarise_tests() {

@@ -56,8 +56,7 @@ class PlaceWhileSettling : public QObject {
         } else if (exposed_ && watched == &window_ && event->type() == QEvent::Move) {
             placeAgain();
         } else if (watched == &window_ && event->type() == QEvent::Resize &&
-                   window_.windowState() == Qt::WindowNoState &&
-                   window_.size() != placedSize_) {
+                   window_.windowState() == Qt::WindowNoState && window_.size() != placedSize_) {
             keptSize_ = window_.size();
         }
         return false;
@@ -86,7 +85,7 @@ class PlaceWhileSettling : public QObject {
     std::function<QRect(const QMargins&)> place_;
     QTimer checks_;
     bool exposed_ = false;
-    QSize placedSize_;               // the size this settling last gave the window
+    QSize placedSize_;              // the size this settling last gave the window
     std::optional<QSize> keptSize_; // a size someone else gave it since
 };
 
