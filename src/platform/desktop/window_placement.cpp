@@ -27,8 +27,8 @@ constexpr int SettleCheckMs = 100;
 // Keeps the window where `place` wants it while the window manager settles it: at its first
 // exposure, at every move the window manager makes, and whenever the frame it publishes changes,
 // until the window has been on screen a while; then the window is the player's to move. A size
-// given to the window meanwhile (its frame dragged, or the program's own resize) is kept: only
-// the place is the settling's.
+// the program gives the window meanwhile is kept: only the place is the settling's. The window
+// system's own sizes are not: openbox's maximising can arrive before the state that says so.
 class PlaceWhileSettling : public QObject {
   public:
     PlaceWhileSettling(QWidget& window, std::function<QRect(const QMargins&)> place)
@@ -56,7 +56,8 @@ class PlaceWhileSettling : public QObject {
         } else if (exposed_ && watched == &window_ && event->type() == QEvent::Move) {
             placeAgain();
         } else if (watched == &window_ && event->type() == QEvent::Resize &&
-                   window_.windowState() == Qt::WindowNoState && window_.size() != placedSize_) {
+                   !event->spontaneous() && window_.windowState() == Qt::WindowNoState &&
+                   window_.size() != placedSize_) {
             keptSize_ = window_.size();
         }
         return false;
@@ -86,7 +87,7 @@ class PlaceWhileSettling : public QObject {
     QTimer checks_;
     bool exposed_ = false;
     QSize placedSize_;              // the size this settling last gave the window
-    std::optional<QSize> keptSize_; // a size someone else gave it since
+    std::optional<QSize> keptSize_; // a size the program gave it since
 };
 
 class Unmaximiser : public QObject {

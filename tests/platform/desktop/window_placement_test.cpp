@@ -156,9 +156,10 @@ TEST(PlaceFramed, PutsTheWindowBackAfterTheWindowManagerMovedIt) {
     EXPECT_EQ(asked, askedBefore);
 }
 
-// A size given while the window manager settles the window (a dragged frame, the program's own
-// resize) stays: the settling puts back only the place. Once, the first check undid a resize.
-TEST(PlaceFramed, KeepsASizeGivenWhileSettling) {
+// A size the program gives the window while the window manager settles it stays: the settling
+// puts back only the place (once, its first check undid a resize). A size from the window system
+// goes with the place: openbox's maximising can arrive before the state that says so.
+TEST(PlaceFramed, KeepsTheProgramsSizeButNotTheWindowSystems) {
     QWidget window;
     window.resize(200, 100);
     const QRect area = window.screen()->availableGeometry();
@@ -169,6 +170,11 @@ TEST(PlaceFramed, KeepsASizeGivenWhileSettling) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint placed = window.geometry().topLeft();
+
+    window.windowHandle()->resize(area.size() - QSize(10, 20)); // as a maximising
+    QTest::qWait(300);                                          // past a few of the checks
+    EXPECT_EQ(window.geometry(), QRect(placed, QSize(200, 100)));
+
     window.resize(320, 180);
     window.windowHandle()->setPosition(area.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() == placed; }, 1000));
