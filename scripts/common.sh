@@ -25,11 +25,12 @@ fi
 # nothing to install asks dpkg nothing.
 krimpo_configure=()
 krimpo_dpkg_cache=${KRIMPO_DPKG_CACHE:-$KRIMPO_ROOT/build/.dpkg-checked}
+krimpo_dpkg_status=${KRIMPO_DPKG_STATUS:-/var/lib/dpkg/status}
 declare -A krimpo_have=()
 krimpo_have_loaded=0
 
 krimpo_cache_valid() {
-    [ -f "$krimpo_dpkg_cache" ] && [ "$krimpo_dpkg_cache" -nt /var/lib/dpkg/status ]
+    [ -f "$krimpo_dpkg_cache" ] && [ "$krimpo_dpkg_cache" -nt "$krimpo_dpkg_status" ]
 }
 
 # Sets krimpo_cached to the rest of the cache's line that starts with the given word.
@@ -274,6 +275,24 @@ krimpo_build() {
         return 0
     fi
     krimpo_phase "building the $(krimpo_build_name "$preset")" krimpo_configure_and_build "$preset" "$@"
+}
+
+# Whether the game in the default build may be out of date against the files it is built from or
+# the packages: true unless a build marked by krimpo_game_built is newer than every one of them.
+# Cheaper than ninja's own check, which stats thousands of files, headers included: on a daily
+# start that took a third of the time to the window.
+krimpo_game_stale() {
+    local built="$KRIMPO_ROOT/build/default/.game-built"
+    [ ! -f "$built" ] || [ ! -x "$KRIMPO_ROOT/build/default/src/main/krimpo" ] ||
+        [ "$krimpo_dpkg_status" -nt "$built" ] ||
+        [ -n "$(find "$KRIMPO_ROOT"/{src,assets,cmake,CMakeLists.txt,CMakePresets.json} \
+            -newer "$built" -print -quit 2>/dev/null)" ]
+}
+
+# Marks the game built from the files as they were at the given time ($EPOCHREALTIME when the
+# build started): a file changed while it ran still counts as newer.
+krimpo_game_built() {
+    touch -d "@$1" "$KRIMPO_ROOT/build/default/.game-built"
 }
 
 # With KRIMPO_BUILD_LOG set, the compiler's output goes to that file, with a line of progress at
