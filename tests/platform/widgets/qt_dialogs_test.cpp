@@ -287,7 +287,17 @@ TEST(QtDialogs, ReturnOnTheBlockedMainWindowClosesTheBox) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         BoxWatcher watcher;
         watcher.whileOpen = [](QMessageBox*) {};
-        watcher.close = [&](QMessageBox*) { QTest::keyClick(owned.window.windowHandle(), key); };
+        watcher.close = [&](QMessageBox* box) {
+            // Shortcuts wait for a window of the program's to be active, as a player's key
+            // does; a loaded machine can show the box before the platform makes it so.
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+            QTest::keyClick(owned.window.windowHandle(), key);
+            // A lost key fails the test rather than holding it until its time limit.
+            QTimer::singleShot(3000, box, [box, key] {
+                ADD_FAILURE() << "the box stayed open after key " << key;
+                box->done(QMessageBox::Ok);
+            });
+        };
         QElapsedTimer open;
         open.start();
         owned.dialogs.information(QStringLiteral("Zeile"));
