@@ -91,6 +91,14 @@ class Wayland : public ::testing::Test {
         QThread::msleep(300);
     }
 
+    // Moves the pointer there and lets it rest: a click that comes with the pointer's entry
+    // into the compositor's window can go amiss on a loaded machine.
+    void restPointerAt(QPoint at) {
+        Xdotool({"mousemove", "--window", QString::number(output),
+                 QString::number(origin.x() + at.x()), QString::number(origin.y() + at.y())});
+        QThread::msleep(200);
+    }
+
     QString logPath() const { return program.folder() + QStringLiteral("/wayland.log"); }
     QString log() const {
         QFile f(logPath());
@@ -226,6 +234,8 @@ TEST_P(WaylandClose, EndsWithCodeZeroOnceTheHandlerHasFinished) {
     ASSERT_FALSE(HasFatalFailure());
     const QString toplevel = toplevelTitled(QStringLiteral(" Krimpo Version 1.0"));
     ASSERT_FALSE(toplevel.isEmpty());
+    // Every lead-up starts with Starten, whose click was lost in two of six machines' runs.
+    restPointerAt(controls::ButtonPress(controls::StartButton));
     ASSERT_EQ(real_program::LeadUpTo(program, kind.pause), "");
     if (kind.pause == real_program::Pause::Idle) {
         // The compositor closes the window that has its focus, which a click gives.
@@ -233,10 +243,7 @@ TEST_P(WaylandClose, EndsWithCodeZeroOnceTheHandlerHasFinished) {
         QThread::msleep(300);
     }
     if (const auto at = real_program::PressPoint(kind.pause)) {
-        // The pointer rests there first: a click that comes with its entry can go amiss.
-        Xdotool({"mousemove", "--window", QString::number(output),
-                 QString::number(origin.x() + at->x()), QString::number(origin.y() + at->y())});
-        QThread::msleep(200);
+        restPointerAt(*at);
     }
     const int endAt = real_program::SomeMomentBetween(kind.from, kind.to);
     SCOPED_TRACE(testing::Message() << "closed " << endAt << " ms after the press");
