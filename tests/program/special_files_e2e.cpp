@@ -106,6 +106,15 @@ class SpecialFile : public ::testing::TestWithParam<Case> {
     }
 };
 
+// Past the cues before it. A file read whole to the program's bound instead of refused (129 MB
+// of /dev/urandom) takes longer than that, and one that blocks (a FIFO) for ever. A sanitized
+// program on a loaded machine answered in up to 387 ms.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 AnswerWithin = 600;
+#else
+constexpr qint64 AnswerWithin = 250;
+#endif
+
 TEST_P(SpecialFile, AnswersAtOnceAndTheProgramStillEnds) {
     const Case c = GetParam();
     const bool picture = c.file[0] == 'x';
@@ -151,7 +160,7 @@ TEST_P(SpecialFile, AnswersAtOnceAndTheProgramStillEnds) {
     }
     std::cout << "[ answer   ] " << c.file << " as " << KindName(c.kind) << ": " << late
               << " ms after the cues\n";
-    EXPECT_LT(late, 250) << "the answer took too long";
+    EXPECT_LT(late, AnswerWithin) << "the answer took too long";
 
     if (picture) {
         // The box closed from the window manager, as its one button would close it. (A key
