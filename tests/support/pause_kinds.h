@@ -155,8 +155,16 @@ inline void Press(Program& program, Pause pause) {
     }
 }
 
+// How soon after its handler the program has ended. A sanitized program's exit (the leak check
+// over a Wayland client's memory) took 2.4 s once.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int EndsWithin = 5000;
+#else
+inline constexpr int EndsWithin = 2000;
+#endif
+
 // After an ending made while the pause ran (clock started at the press): the program stays
-// while its handler runs, then ends, normally and with code 0, within two seconds of it.
+// while its handler runs, then ends, normally and with code 0, within EndsWithin of it.
 inline void ExpectEndOnceTheHandlerHasFinished(Program& program, const QElapsedTimer& clock,
                                                int handlerEnds) {
     QProcess& process = program.process();
@@ -168,10 +176,11 @@ inline void ExpectEndOnceTheHandlerHasFinished(Program& program, const QElapsedT
             << " ms after the press, with code " << process.exitCode()
             << (process.exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
     }
-    ASSERT_TRUE(process.waitForFinished(handlerEnds + 4000)) << "still running after the handler";
+    ASSERT_TRUE(process.waitForFinished(handlerEnds + EndsWithin + 2000))
+        << "still running after the handler";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_LE(clock.elapsed(), handlerEnds + 2000);
+    EXPECT_LE(clock.elapsed(), handlerEnds + EndsWithin);
 }
 
 } // namespace real_program
