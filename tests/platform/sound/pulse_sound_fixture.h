@@ -68,12 +68,18 @@ constexpr int16_t LevelBell = 11000;
 constexpr long GraphCycle = 256 * 2;
 constexpr long Slack = std::max(testwav::SamplesIn(5), GraphCycle);
 
+// Besides, the cycles a loaded machine made PipeWire drop inside the sound (see Heard): the
+// game cannot help those, and a cue cut short at either end still fails.
+inline long HeardOf(const Heard& heard, int16_t level) {
+    return heard.of(level) + heard.gapsIn(level);
+}
+
 inline bool Whole(const Heard& heard, int16_t level, int ms) {
-    return heard.of(level) >= testwav::SamplesIn(ms) - Slack;
+    return HeardOf(heard, level) >= testwav::SamplesIn(ms) - Slack;
 }
 
 inline void ExpectWhole(const Heard& heard, int16_t level, int ms) {
-    EXPECT_GE(heard.of(level), testwav::SamplesIn(ms) - Slack) << heard.describe();
+    EXPECT_GE(HeardOf(heard, level), testwav::SamplesIn(ms) - Slack) << heard.describe();
     EXPECT_LE(heard.of(level), testwav::SamplesIn(ms)) << heard.describe();
 }
 

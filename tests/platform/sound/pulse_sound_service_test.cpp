@@ -14,6 +14,34 @@ namespace {
 
 using namespace pulsetest;
 
+// ---- how the monitor's recording is read ------------------------------------------------------
+
+// Only silence that can be a dropped graph cycle inside one sound is set against a short cue:
+// anything else a cue lacks stays missing.
+TEST(HeardAtTheMonitor, TakesOnlyWholeCyclesInsideOneSoundForDroppedOnes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int16_t, long>> runs; // level (0: silence) and samples
+        long gaps;                                  // counted against LevelA
+    };
+    const Case cases[] = {
+        {"a cycle dropped inside", {{LevelA, 1000}, {0, 512}, {LevelA, 1000}}, 512},
+        {"two gaps", {{LevelA, 1000}, {0, 256}, {LevelA, 10}, {0, 1024}, {LevelA, 1}}, 1280},
+        {"silence before and after", {{0, 512}, {LevelA, 1000}, {0, 512}}, 0},
+        {"not whole cycles", {{LevelA, 1000}, {0, 500}, {LevelA, 1000}}, 0},
+        {"longer than any cycle", {{LevelA, 1000}, {0, 8192}, {LevelA, 1000}}, 0},
+        {"between two sounds", {{LevelA, 1000}, {0, 512}, {LevelB, 1000}, {LevelA, 10}}, 0},
+    };
+    for (const Case& c : cases) {
+        Heard heard;
+        for (const auto& [level, n] : c.runs) {
+            const std::vector<int16_t> samples(static_cast<std::size_t>(n), level);
+            heard.add(samples.data(), n);
+        }
+        EXPECT_EQ(heard.gapsIn(LevelA), c.gaps) << c.what;
+    }
+}
+
 // ---- what the player hears ------------------------------------------------------------------
 
 TEST_F(PulseSound, CuesSoundInTurnAndEachCutsOffTheOneBefore) {
