@@ -84,7 +84,10 @@ BusesThatAnswer::BusesThatAnswer() : start_(std::chrono::steady_clock::now()) {
             ProbeBuses(request, BusAnswerBudget, AccessibilityAnswerBudget,
                        [&sessionSettled](bool stalls) { sessionSettled->set_value(stalls); }));
     });
-    if (session.wait_for(BusAnswerBudget + ConnectSlack) != std::future_status::ready) {
+    // The probe keeps the session bus's deadline itself; this one only catches a connect that
+    // blocks, and leaves a thread that a loaded machine runs late as long as the whole probe.
+    if (session.wait_until(start_ + AccessibilityAnswerBudget + ConnectSlack) !=
+        std::future_status::ready) {
         probe_.detach();
         if (!request.sessionAddress.empty()) {
             setenv("DBUS_SESSION_BUS_ADDRESS", NoBus, 1);
