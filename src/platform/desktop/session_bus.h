@@ -33,8 +33,9 @@ inline constexpr std::chrono::milliseconds AccessibilityAnswerBudget{600};
 // stays as it is.
 class BusesThatAnswer {
   public:
-    // Settles the session bus, within BusAnswerBudget, before it returns: the toolkit may use
-    // the bus while the application object is built. The accessibility steps go on meanwhile.
+    // Settles the session bus before it returns, within BusAnswerBudget (longer only where a
+    // loaded machine runs the probe's thread late, or a connect blocks): the toolkit may use the
+    // bus while the application object is built. The accessibility steps go on meanwhile.
     // Make it first thing, before any thread starts: it may change the environment.
     BusesThatAnswer();
     // Settles accessibility where that is still open: waits for the accessibility steps, until
