@@ -43,7 +43,7 @@ QIcon ProgramIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::UseOnlyBusesThatAnswer();
+    platform::BusesThatAnswer buses;
     platform::ProgramFonts fonts;
     platform::DisplayGuard display;
     QApplication app(argc, argv);
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.krimpo.Krimpo"));
 
     ProgramServices program([] { QCoreApplication::exit(0); });
+    // The form's first caption starts the screen-reader bridge.
+    buses.settleAccessibility();
     ProgramStartup startup(gameState, program.services());
     TForm1& form = startup.form();
     platform::TerminationSignals terminationSignals([&form] { form.close(); });

@@ -174,12 +174,26 @@ bool Owned(DBusConnection* bus, const char* name, Clock::time_point deadline, bo
 } // namespace
 
 BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseconds budget,
-                          std::optional<std::chrono::milliseconds> accessibilityBudget) {
+                          std::optional<std::chrono::milliseconds> accessibilityBudget,
+                          const SessionSettled& sessionSettled) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + budget;
     const Clock::time_point a11yDeadline =
         std::max(deadline, start + accessibilityBudget.value_or(budget));
     BusProbeResult result;
+    // Tells the caller about the session bus once, at the latest on the way out.
+    struct Settle {
+        const SessionSettled& tell;
+        const BusProbeResult& result;
+        bool told = false;
+        void operator()() {
+            if (!told && tell) {
+                told = true;
+                tell(result.sessionStalls);
+            }
+        }
+        ~Settle() { (*this)(); }
+    } settle{sessionSettled, result};
     const auto stalls = [&result](bool* which, const char* step) {
         *which = true;
         result.silentStep = step;
@@ -203,6 +217,7 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
         if (!Owned(session.get(), A11yService, deadline, &silent)) {
             return silent ? stalls(&result.sessionStalls, "the session bus") : result;
         }
+        settle();
         // Where the service runs, the bridge reads its properties with blocking calls, and
         // connects to the accessibility bus whether or not a screen reader is on (the bus's
         // address is also on the X root window).
@@ -228,6 +243,7 @@ BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseco
         }
         a11yAddress = address;
     }
+    settle();
     if (a11yAddress.empty()) {
         return result;
     }

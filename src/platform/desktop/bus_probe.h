@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,13 +35,19 @@ struct BusProbeResult {
     std::string silentStep;
 };
 
+// Told once the session bus's own steps (its hello, whether the accessibility service runs) are
+// through, or skipped: whether the session bus was silent. The accessibility steps may still
+// be under way.
+using SessionSettled = std::function<void(bool sessionStalls)>;
+
 // Walks the steps the bridge takes at start-up, from connecting to the session bus to reaching
 // the accessibility registry, and returns within the budget (unless connecting a socket
 // blocks in the kernel; callers that must not wait run it on a thread of its own). The steps
 // past the session bus itself (the accessibility service, bus and registry) may take until
 // accessibilityBudget instead, where that is longer. An error reply is an answer: the bridge
-// gets it as fast.
+// gets it as fast. sessionSettled, where given, is called once, before the result is returned.
 BusProbeResult ProbeBuses(const BusProbeRequest& request, std::chrono::milliseconds budget,
-                          std::optional<std::chrono::milliseconds> accessibilityBudget = {});
+                          std::optional<std::chrono::milliseconds> accessibilityBudget = {},
+                          const SessionSettled& sessionSettled = {});
 
 } // namespace platform

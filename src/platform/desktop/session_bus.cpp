@@ -6,14 +6,16 @@
 
 #include "platform/desktop/bus_probe.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace platform {
 
@@ -44,32 +46,19 @@ std::string SessionBusAddress() {
     return {};
 }
 
-// The probe on a thread of its own: connecting a socket can block in the kernel beyond any
-// timeout (a bus whose listening queue is full). A probe still running at the end of the budget
-// counts as silent and is left to finish, or not, by itself.
-BusProbeResult ProbeInTime(const BusProbeRequest& request) {
-    auto promise = std::make_shared<std::promise<BusProbeResult>>();
-    std::future<BusProbeResult> answer = promise->get_future();
-    std::thread probe([promise, request] {
-        promise->set_value(ProbeBuses(request, BusAnswerBudget, AccessibilityAnswerBudget));
-    });
-    // The probe keeps its own deadlines; this one only catches a blocked connect.
-    if (answer.wait_for(std::max(BusAnswerBudget, AccessibilityAnswerBudget) +
-                        std::chrono::milliseconds(100)) == std::future_status::ready) {
-        probe.join();
-        return answer.get();
-    }
-    probe.detach();
-    BusProbeResult silent;
-    silent.sessionStalls = !request.sessionAddress.empty();
-    silent.accessibilityStalls = true;
-    silent.silentStep = "connecting to a bus";
-    return silent;
+// Where a bus's socket connect blocks in the kernel, beyond any timeout of the probe's own (a
+// bus whose listening queue is full), the probe is given this much longer and is then left to
+// finish, or not, by itself.
+constexpr std::chrono::milliseconds ConnectSlack{100};
+
+void SayWhoIsSilent(const std::string& step) {
+    std::fprintf(stderr, "krimpo: %s does not answer; no screen reader this time\n", step.c_str());
+    std::fflush(stderr);
 }
 
 } // namespace
 
-void UseOnlyBusesThatAnswer() {
+BusesThatAnswer::BusesThatAnswer() : start_(std::chrono::steady_clock::now()) {
     BusProbeRequest request;
     request.sessionAddress = SessionBusAddress();
     request.accessibilityAddress = Variable("AT_SPI_BUS_ADDRESS");
@@ -80,18 +69,69 @@ void UseOnlyBusesThatAnswer() {
             return;
         }
     }
-    const BusProbeResult result = ProbeInTime(request);
-    if (result.sessionStalls) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", NoBus, 1);
-    }
-    // An accessibility bus named by the environment keeps the bridge off the session bus, and
-    // this one fails at once: the bridge stays off.
-    if (result.sessionStalls || result.accessibilityStalls) {
+    // Accessibility may be switched off while other threads read the environment. glibc's
+    // setenv replaces the value of a variable that is there in its place, where a new one
+    // moves the whole array under a reader's feet: so the variable is there from now on, empty,
+    // which the bridge (and libatspi) take as not set.
+    setenv("AT_SPI_BUS_ADDRESS", "", 0);
+
+    auto sessionSettled = std::make_shared<std::promise<bool>>();
+    std::future<bool> session = sessionSettled->get_future();
+    auto whole = std::make_shared<std::promise<BusProbeResult>>();
+    answer_ = whole->get_future();
+    probe_ = std::thread([request, sessionSettled, whole] {
+        whole->set_value(
+            ProbeBuses(request, BusAnswerBudget, AccessibilityAnswerBudget,
+                       [&sessionSettled](bool stalls) { sessionSettled->set_value(stalls); }));
+    });
+    // The probe keeps the session bus's deadline itself; this one only catches a connect that
+    // blocks, and leaves a thread that a loaded machine runs late as long as the whole probe.
+    if (session.wait_until(start_ + AccessibilityAnswerBudget + ConnectSlack) !=
+        std::future_status::ready) {
+        probe_.detach();
+        if (!request.sessionAddress.empty()) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", NoBus, 1);
+        }
         setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
-        std::fprintf(stderr, "krimpo: %s does not answer; no screen reader this time\n",
-                     result.silentStep.c_str());
-        std::fflush(stderr);
+        SayWhoIsSilent("connecting to a bus");
+        return;
     }
+    if (session.get()) {
+        // The probe ends right after a silent session bus.
+        probe_.join();
+        setenv("DBUS_SESSION_BUS_ADDRESS", NoBus, 1);
+        // An accessibility bus named by the environment keeps the bridge off the session bus,
+        // and this one fails at once: the bridge stays off.
+        setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
+        SayWhoIsSilent(answer_.get().silentStep);
+    }
+}
+
+void BusesThatAnswer::settleAccessibility() {
+    if (!probe_.joinable()) {
+        return;
+    }
+    std::string silentStep;
+    if (answer_.wait_until(start_ + AccessibilityAnswerBudget + ConnectSlack) ==
+        std::future_status::ready) {
+        probe_.join();
+        const BusProbeResult result = answer_.get();
+        if (!result.accessibilityStalls) {
+            return;
+        }
+        silentStep = result.silentStep;
+    } else {
+        probe_.detach();
+        silentStep = "connecting to the accessibility bus";
+    }
+    // Under the toolkit's lock for the environment, which its own readers take; other readers
+    // are safe through the variable being there already (see above).
+    qputenv("AT_SPI_BUS_ADDRESS", NoBus);
+    SayWhoIsSilent(silentStep);
+}
+
+BusesThatAnswer::~BusesThatAnswer() {
+    settleAccessibility();
 }
 
 } // namespace platform

@@ -6,6 +6,8 @@
 // gone, and names owned by a client that never answers, each on the way the screen-reader
 // bridge takes at start-up.
 #include "platform/desktop/bus_probe.h"
+#include "platform/desktop/session_bus.h"
+#include "support/scoped_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,9 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -265,6 +269,99 @@ TEST_F(BusProbe, SlowRegistryKeepsAccessibilityWithinItsLongerBudget) {
     EXPECT_FALSE(longer.sessionStalls);
     EXPECT_FALSE(longer.accessibilityStalls) << longer.silentStep;
     EXPECT_LT(clock.elapsed(), 900 + Slack);
+}
+
+// What the program's start sees of the environment the toolkit reads.
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "(unset)";
+}
+
+struct StartCase {
+    const char* name;
+    bool sessionStopped;       // the session bus daemon is stopped
+    bool launcherSilent;       // a client owns org.a11y.Bus and never answers
+    qint64 buildWithin;        // the start before the application object, at most (ms)
+    const char* session;       // DBUS_SESSION_BUS_ADDRESS afterwards; empty: as it was
+    const char* accessibility; // AT_SPI_BUS_ADDRESS once accessibility is settled
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BusesThatAnswer : public BusProbe, public ::testing::WithParamInterface<StartCase> {};
+
+// The session bus is settled before the constructor returns, the accessibility steps only by
+// settleAccessibility(): a start that takes longer than their budget meanwhile does not wait
+// for them at all, and a silent part is switched off where the toolkit will look.
+TEST_P(BusesThatAnswer, SessionBusFirstAccessibilityBesideTheStart) {
+    const StartCase c = GetParam();
+    BusDaemon session(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    std::optional<NameOwner> launcher;
+    if (c.launcherSilent) {
+        launcher.emplace(session.address(), "org.a11y.Bus");
+        ASSERT_TRUE(launcher->owns());
+    }
+    if (c.sessionStopped) {
+        session.stop();
+    }
+    const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", session.address());
+    const ScopedEnv accessibility("AT_SPI_BUS_ADDRESS", "");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+
+    QElapsedTimer clock;
+    clock.start();
+    platform::BusesThatAnswer buses;
+    const qint64 built = clock.elapsed();
+    EXPECT_LT(built, c.buildWithin);
+    EXPECT_EQ(Env("DBUS_SESSION_BUS_ADDRESS"), *c.session ? c.session : session.address());
+    if (!c.sessionStopped) {
+        // Not switched off yet, and there: a later change replaces it in place.
+        EXPECT_EQ(Env("AT_SPI_BUS_ADDRESS"), "");
+    }
+
+    // The rest of the start, longer than the accessibility budget.
+    const auto rest = platform::AccessibilityAnswerBudget + 150ms;
+    std::this_thread::sleep_for(rest - std::chrono::milliseconds(built));
+    clock.restart();
+    buses.settleAccessibility();
+    EXPECT_LT(clock.elapsed(), Slack);
+    EXPECT_EQ(Env("AT_SPI_BUS_ADDRESS"), c.accessibility);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, BusesThatAnswer,
+    ::testing::Values(StartCase{"Answering", false, false, Slack, "", ""},
+                      StartCase{"SessionBusStopped", true, false,
+                                platform::BusAnswerBudget.count() + Slack,
+                                "disabled:", "disabled:"},
+                      // Where the old start waited for the whole accessibility budget.
+                      StartCase{"LauncherSilent", false, true,
+                                platform::BusAnswerBudget.count() + Slack, "", "disabled:"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// Settling straight after the constructor waits out the accessibility budget where a step is
+// silent, and no longer.
+TEST_F(BusProbe, SettlingAtOnceWaitsForTheAccessibilityBudget) {
+    BusDaemon session(SessionConfig());
+    ASSERT_TRUE(session.ready());
+    NameOwner launcher(session.address(), "org.a11y.Bus");
+    ASSERT_TRUE(launcher.owns());
+    const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", session.address());
+    const ScopedEnv accessibility("AT_SPI_BUS_ADDRESS", "");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+
+    QElapsedTimer clock;
+    clock.start();
+    platform::BusesThatAnswer buses;
+    buses.settleAccessibility();
+    EXPECT_GE(clock.elapsed(), platform::AccessibilityAnswerBudget.count());
+    EXPECT_LT(clock.elapsed(), platform::AccessibilityAnswerBudget.count() + Slack);
+    EXPECT_EQ(Env("AT_SPI_BUS_ADDRESS"), "disabled:");
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 
 // The real program on a session bus of its own, with the accessibility bus and registry the
 // screen-reader bridge uses, one of them stopped (or gone) before the start: the window shows
-// within a second and the first press takes its usual time, whatever hangs. Where all answer,
-// the program still joins the accessibility bus.
+// within a second and the first press takes its usual time, whatever hangs, also where the
+// display is slow to take the program on. Where all answer, the program still joins the
+// accessibility bus.
 #include "support/real_program.h"
 
 #include <QDBusConnection>
@@ -18,10 +19,22 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <chrono>
-#include <ostream>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <list>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -58,6 +71,10 @@ struct Case {
     const char* name;
     Hang hang;
     Accessibility accessibility;
+    // The display takes the program's connection only after this long (ms), as a loaded
+    // machine's can: the start before the form then takes about the accessibility budget by
+    // itself, which a hung accessibility part must not add to.
+    int displayHold = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -199,6 +216,139 @@ class PrivateSession {
     QList<pid_t> stopped_;
 };
 
+// Another name (":N") for the test's X display, whose first connection is held for a while
+// before it is passed on to the server; later ones, and everything after, pass at once.
+class SlowDisplay {
+  public:
+    explicit SlowDisplay(std::chrono::milliseconds hold) : hold_(hold) {
+        const QByteArray display = qgetenv("DISPLAY");
+        server_ = "/tmp/.X11-unix/X" + display.mid(1).split('.').first().toStdString();
+        // An abstract socket, which libxcb tries first for ":N": no file to leave behind.
+        for (int n = 300; n < 600 && name_.isEmpty(); ++n) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un at{};
+            at.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::memcpy(at.sun_path + 1, path.data(), path.size());
+            const auto size =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 && ::listen(fd, 8) == 0) {
+                listen_ = fd;
+                name_ = QStringLiteral(":%1").arg(n);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (listen_ >= 0) {
+            acceptor_ = std::thread([this] { serve(); });
+        }
+    }
+    ~SlowDisplay() {
+        stop_ = true;
+        if (acceptor_.joinable()) {
+            acceptor_.join();
+        }
+        for (const int fd : fds_) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+        for (std::thread& pump : pumps_) {
+            pump.join();
+        }
+        for (const int fd : fds_) {
+            ::close(fd);
+        }
+        if (listen_ >= 0) {
+            ::close(listen_);
+        }
+    }
+    SlowDisplay(const SlowDisplay&) = delete;
+    SlowDisplay& operator=(const SlowDisplay&) = delete;
+
+    // The display name for the program; empty if no socket could be made.
+    QString name() const { return name_; }
+
+  private:
+    void serve() {
+        bool first = true;
+        while (!stop_) {
+            pollfd ready{listen_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) {
+                continue;
+            }
+            const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            if (first) {
+                first = false;
+                std::this_thread::sleep_for(hold_);
+            }
+            const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un at{};
+            at.sun_family = AF_UNIX;
+            std::memcpy(at.sun_path, server_.data(), server_.size());
+            if (::connect(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+                ::close(server);
+                ::close(client);
+                continue;
+            }
+            fds_.push_back(client);
+            fds_.push_back(server);
+            pumps_.emplace_back([client, server] { Pump(client, server); });
+            pumps_.emplace_back([client, server] { Pump(server, client); });
+        }
+    }
+    // Passes on the bytes and the file descriptors sent along with them (the shared-memory
+    // segments of the X extension MIT-SHM).
+    static void Pump(int from, int to) {
+        char buffer[65536];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
+        for (;;) {
+            iovec data{buffer, sizeof buffer};
+            msghdr in{};
+            in.msg_iov = &data;
+            in.msg_iovlen = 1;
+            in.msg_control = control;
+            in.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(from, &in, MSG_CMSG_CLOEXEC);
+            if (n <= 0) {
+                break;
+            }
+            iovec out{buffer, static_cast<size_t>(n)};
+            msghdr pass{};
+            pass.msg_iov = &out;
+            pass.msg_iovlen = 1;
+            if (in.msg_controllen > 0) {
+                pass.msg_control = control;
+                pass.msg_controllen = in.msg_controllen;
+            }
+            if (::sendmsg(to, &pass, MSG_NOSIGNAL) != n) {
+                break;
+            }
+            for (cmsghdr* c = CMSG_FIRSTHDR(&in); c != nullptr; c = CMSG_NXTHDR(&in, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                    const auto count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                    for (size_t i = 0; i < count; ++i) {
+                        int fd = -1;
+                        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                        ::close(fd);
+                    }
+                }
+            }
+        }
+        ::shutdown(to, SHUT_WR);
+    }
+
+    std::chrono::milliseconds hold_;
+    std::string server_;
+    QString name_;
+    int listen_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+    std::list<int> fds_;
+    std::list<std::thread> pumps_;
+};
+
 class HungBus : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HungBus, WindowWithinASecondAndTheFirstPressAtItsPace) {
@@ -225,8 +375,16 @@ TEST_P(HungBus, WindowWithinASecondAndTheFirstPressAtItsPace) {
         session.stop(c.hang);
     }
 
+    std::optional<SlowDisplay> display;
+    if (c.displayHold > 0) {
+        display.emplace(std::chrono::milliseconds(c.displayHold));
+        ASSERT_FALSE(display->name().isEmpty()) << "no socket for the slow display";
+    }
     Program program{QStringLiteral(KRIMPO_PROGRAM), QStringLiteral(KRIMPO_DATA_DIR)};
     auto env = program.process().processEnvironment();
+    if (display) {
+        env.insert(QStringLiteral("DISPLAY"), display->name());
+    }
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.runtime());
     env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
@@ -290,6 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SessionBusGone", Hang::SessionBusGone, Accessibility::Forced},
         Case{"LauncherStopped", Hang::Launcher, Accessibility::Off},
         Case{"AccessibilityBusStopped", Hang::AccessibilityBus, Accessibility::Off},
+        Case{"LauncherStoppedSlowDisplay", Hang::Launcher, Accessibility::Off, 400},
+        Case{"RegistryStoppedForcedSlowDisplay", Hang::Registry, Accessibility::Forced, 400},
         Case{"RegistryStoppedForced", Hang::Registry, Accessibility::Forced},
         Case{"RegistryStoppedScreenReader", Hang::Registry, Accessibility::ScreenReader},
         Case{"RegistrySlowScreenReader", Hang::RegistrySlow, Accessibility::ScreenReader}),
