@@ -9,7 +9,8 @@
 // level, so the recording tells which cue sounded, when, how long and with what gaps.
 //
 //   cue_probe GAME KIND SCENARIO [TRIALS]      with DISPLAY set; KIND pipewire or pulseaudio
-//     start      Starten 0.2 s after the window maps: hotclik, next x 3, saloon
+//     start      Starten 0.2 s after the window maps: hotclik, next x 3, saloon (timed from
+//                the release, where a button clicks)
 //     cut        the same with a hotclik of 3 s, which the first next cuts off at 500 ms,
 //                after it has gone on to the long buffer
 //     restart    the server killed and started again; a dial press 0.5 s after it is back
@@ -181,9 +182,14 @@ struct Probe {
             Clock::time_point mapped;
             const auto [pid, win] = startGame(x, dir, &mapped);
             std::this_thread::sleep_until(mapped + 200ms);
-            const auto at = x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
+            // Timed from the release, where a button clicks; the press came a round trip
+            // before it.
+            Clock::time_point at;
+            const auto pressed =
+                x.press(win, controls::ButtonPress(controls::StartButton), 50ms, &at);
             std::this_thread::sleep_until(at + 2600ms);
             const auto cues = ears.cues(at);
+            std::printf("press to release %.1f ms\n", Ms(at - pressed));
             End(pid);
             fs::remove_all(dir);
             CountGaps(cues);

@@ -75,7 +75,8 @@ std::vector<uint32_t> X::grab(xcb_window_t win, int x, int y, int w, int h) {
     return out;
 }
 
-Clock::time_point X::press(xcb_window_t win, QPoint where, std::chrono::milliseconds rest) {
+Clock::time_point X::press(xcb_window_t win, QPoint where, std::chrono::milliseconds rest,
+                           Clock::time_point* released) {
     auto* t = xcb_translate_coordinates_reply(
         c_,
         xcb_translate_coordinates(c_, win, root_, static_cast<int16_t>(where.x()),
@@ -92,6 +93,9 @@ Clock::time_point X::press(xcb_window_t win, QPoint where, std::chrono::millisec
     const auto at = Clock::now();
     xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
     sync();
+    if (released != nullptr) {
+        *released = Clock::now();
+    }
     xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
     sync();
     return at;

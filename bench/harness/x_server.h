@@ -33,10 +33,12 @@ class X {
     std::vector<uint32_t> grab(xcb_window_t win, int x, int y, int w, int h);
 
     // Presses and releases a button at a point of the window, as a user would; returns the
-    // time the press was sent. The pointer gets there first and rests a moment, as a
-    // hand's would, so hover effects of what it left are not counted against the press.
+    // time the press was sent, and where asked the time the release was (a button clicks
+    // there). The pointer gets there first and rests a moment, as a hand's would, so hover
+    // effects of what it left are not counted against the press.
     Clock::time_point press(xcb_window_t win, QPoint where,
-                            std::chrono::milliseconds rest = std::chrono::milliseconds(0));
+                            std::chrono::milliseconds rest = std::chrono::milliseconds(0),
+                            Clock::time_point* released = nullptr);
 
     // Waits until the server has handled every request sent so far.
     void sync();
