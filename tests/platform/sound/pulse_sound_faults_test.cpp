@@ -220,9 +220,27 @@ TEST_F(PulseSound, AfterTheQuietSpellNeitherTheServiceNorTheServerWakesUp) {
     auto sound = service();
     wave(*sound, "a.wav", 150);
     // The quiet spell, and the server suspending its idle sink after it (PulseAudio and
-    // WirePlumber each after a timeout of its own).
+    // WirePlumber each after a timeout of its own, about 5 s). On a loaded machine
+    // WirePlumber has come later: the idle sink's clock still ticked 6 s after the cue. So
+    // from then on, until the servers have slept through a quarter of a second, for 15 s at
+    // most; a stream left running keeps them awake all that time.
     std::this_thread::sleep_for(options_.quietSpell + 6s);
     EXPECT_FALSE(sound->status().streamRunning);
+    const auto asleep = [this] {
+        std::vector<long> before;
+        for (pid_t pid : server_->pids()) {
+            before.push_back(testsupport::ContextSwitches(pid));
+        }
+        std::this_thread::sleep_for(250ms);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (testsupport::ContextSwitches(server_->pids()[i]) != before[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const auto end = Clock::now() + 15s; !asleep() && Clock::now() < end;) {
+    }
     std::vector<long> serverBefore;
     for (pid_t pid : server_->pids()) {
         serverBefore.push_back(testsupport::ContextSwitches(pid));
