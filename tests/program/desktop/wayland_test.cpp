@@ -204,6 +204,8 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     ASSERT_TRUE(yellow);
     EXPECT_EQ(yellow->size(), Client - QSize(0, 19));
 
+    // From the title bar into the window: the first click rests there first too.
+    restPointerAt(controls::ButtonPress(controls::StartButton));
     ASSERT_TRUE(program.startGame(0));
     ASSERT_TRUE(program.setDialsToTheSecret());
     program.clickStart();
