@@ -19,9 +19,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSize>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -97,6 +99,28 @@ class Wayland : public ::testing::Test {
         Xdotool({"mousemove", "--window", QString::number(output),
                  QString::number(origin.x() + at.x()), QString::number(origin.y() + at.y())});
         QThread::msleep(200);
+    }
+
+    // A lost click shows in the protocol log: whether the pointer's events came, and where.
+    void TearDown() override {
+        if (!HasFailure()) {
+            return;
+        }
+        static const QRegularExpression input(QStringLiteral(
+            R"(wl_pointer@\d+\.(enter|leave|button)|wl_keyboard@\d+\.(enter|leave|key)\(|)"
+            R"(xdg_toplevel@\d+\.(configure|set_maximized|unset_maximized|close))"));
+        QStringList lines;
+        for (const QString& line : log().split(u'\n')) {
+            if (input.match(line).hasMatch()) {
+                lines << line;
+            }
+        }
+        std::printf("the program's input and window states, last 40 (of %lld):\n%s\n",
+                    static_cast<long long>(lines.size()),
+                    lines.mid(std::max<qsizetype>(0, lines.size() - 40))
+                        .join(u'\n')
+                        .toLocal8Bit()
+                        .constData());
     }
 
     QString logPath() const { return program.folder() + QStringLiteral("/wayland.log"); }
@@ -203,6 +227,11 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     const auto yellow = YellowBounds(grab());
     ASSERT_TRUE(yellow);
     EXPECT_EQ(yellow->size(), Client - QSize(0, 19));
+    // mutter puts the window back where it was, or now and then at the output's top-left
+    // corner (when the surface takes its normal size before the configure that ends the
+    // maximising is handled): the clicks follow it, as a player's would.
+    origin = yellow->topLeft();
+    program.showsIn(output, origin);
 
     // From the title bar into the window: the first click rests there first too.
     restPointerAt(controls::ButtonPress(controls::StartButton));
