@@ -9,10 +9,12 @@
 #include <utility>
 
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace platform {
 
@@ -97,19 +99,38 @@ class Unmaximiser : public QObject {
     }
 
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::WindowStateChange &&
-            window_.windowState().testFlag(Qt::WindowMaximized)) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange) {
+            return false;
+        }
+        if (watched == &window_ && window_.windowState().testFlag(Qt::WindowMaximized)) {
+            if (QWindow* native = window_.windowHandle(); native != nullptr && native_.isNull()) {
+                native_ = native;
+                native->installEventFilter(this);
+            }
             // Not from within the change itself: the window system is still applying it.
             QTimer::singleShot(0, &window_, [w = &window_] {
                 w->setWindowState(w->windowState() & ~Qt::WindowMaximized);
             });
+        } else if (watched == native_ &&
+                   static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(
+                       Qt::WindowMaximized) &&
+                   !native_->windowStates().testFlag(Qt::WindowMaximized)) {
+            // The window system has ended the maximising. On Wayland that takes a new frame
+            // after the acknowledgement, and Qt may have sent the normal-sized one just before
+            // it: mutter then keeps the window in the output's corner until something repaints.
+            // The children too: they cover the whole window, so its own update paints nothing.
+            window_.update();
+            for (QWidget* child : window_.findChildren<QWidget*>()) {
+                child->update();
+            }
         }
         return false;
     }
 
   private:
     QWidget& window_;
+    QPointer<QWindow> native_;
 };
 
 } // namespace

@@ -9,10 +9,13 @@
 #include "support/qt_print.h"
 #include "support/rows.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,25 @@ using platform::HelpFrame;
 namespace {
 
 using rows::PrintTo;
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget& widget, int& paints) : paints_(paints) {
+        widget.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints_;
+        }
+        return false;
+    }
+
+  private:
+    int& paints_;
+};
 
 struct Centring {
     const char* name;
@@ -180,6 +202,35 @@ TEST(PlaceFramed, KeepsTheProgramsSizeButNotTheWindowSystems) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() == placed; }, 1000));
     QTest::qWait(300); // past a few of the settling's checks
     EXPECT_EQ(window.geometry(), QRect(placed, QSize(320, 180)));
+}
+
+// Turned back, the window is painted anew once the window system says the maximising has
+// ended: on Wayland the normal state applies only with a frame after that, and Qt may have
+// sent its normal-sized frame just before (mutter then kept the window in the output's corner
+// until the pointer crossed a button). Painted whole: the game's window is covered by opaque
+// children, which the window's own repaint leaves out, and so sends no frame.
+TEST(KeepUnmaximised, PaintsTheWindowAgainOnceTheWindowSystemHasEndedTheMaximising) {
+    QWidget window;
+    window.resize(200, 100);
+    QWidget cover(&window);
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(0, 0, 4000, 4000); // whatever size the window is given
+    platform::KeepUnmaximised(window);
+    int paints = 0;
+    PaintCounter counter(cover, paints);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    window.setWindowState(Qt::WindowMaximized); // as the decorations' button does
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }, 2000));
+    QTest::qWait(200); // the turning back's own repaints
+    paints = 0;
+    // The report that comes with the configure ending the maximising: the state it had was
+    // already taken back, the size is the same.
+    QWindowStateChangeEvent ended(Qt::WindowMaximized);
+    QCoreApplication::sendEvent(window.windowHandle(), &ended);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 1000));
+    EXPECT_FALSE(window.isMaximized());
 }
 
 } // namespace

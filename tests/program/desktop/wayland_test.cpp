@@ -80,6 +80,12 @@ class Wayland : public ::testing::Test {
         const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"mutter\"")).match(tree);
         ASSERT_TRUE(m.hasMatch()) << "no output window of the nested compositor";
         output = m.captured(1).toULong(nullptr, 16);
+        // This program's own window first: the last test's can still show while mutter
+        // takes it down, and was once taken for this one's.
+        ASSERT_TRUE(WaitFor(
+            [&] { return !toplevelTitled(QStringLiteral(" Krimpo Version 1.0")).isEmpty(); },
+            15000))
+            << "the program titled no window";
         std::optional<QRect> yellow;
         ASSERT_TRUE(WaitFor(
             [&] {
@@ -223,13 +229,23 @@ TEST_F(Wayland, AWholeGameUnmaximisedEndsWithCodeZero) {
     }
     ASSERT_TRUE(log().contains(QLatin1String(".set_maximized()")))
         << "the clicks missed the maximise button";
-    QThread::msleep(800);
-    const auto yellow = YellowBounds(grab());
+    // Turned back, the window shows where it was, at its size, without anything else making it
+    // repaint: mutter kept it in the output's corner till the pointer crossed a button where
+    // the program's normal-sized frame came just before the configure that ended the maximising.
+    ASSERT_TRUE(WaitFor([&] { return log().contains(QLatin1String(".unset_maximized()")); }, 2000))
+        << "the maximising was not turned back";
+    QThread::msleep(800); // mutter's own animation
+    std::optional<QRect> yellow;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            yellow = YellowBounds(grab());
+            return yellow && *yellow == QRect(origin, Client - QSize(0, 19));
+        },
+        1500))
+        << "the window is at "
+        << (yellow ? testing::PrintToString(*yellow) : std::string("no place")) << ", not back at "
+        << testing::PrintToString(QRect(origin, Client - QSize(0, 19)));
     ASSERT_TRUE(yellow);
-    EXPECT_EQ(yellow->size(), Client - QSize(0, 19));
-    // mutter puts the window back where it was, or now and then at the output's top-left
-    // corner (when the surface takes its normal size before the configure that ends the
-    // maximising is handled): the clicks follow it, as a player's would.
     origin = yellow->topLeft();
     program.showsIn(output, origin);
 
