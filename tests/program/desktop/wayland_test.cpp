@@ -74,18 +74,16 @@ class Wayland : public ::testing::Test {
         env.insert(QStringLiteral("GALLIUM_DRIVER"), QStringLiteral("softpipe"));
         program.process().setProcessEnvironment(env);
         program.process().setStandardErrorFile(logPath());
-        ASSERT_TRUE(program.start());
 
         const QString tree = real_program::Run(QStringLiteral("xwininfo"), {"-root", "-tree"});
         const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"mutter\"")).match(tree);
         ASSERT_TRUE(m.hasMatch()) << "no output window of the nested compositor";
         output = m.captured(1).toULong(nullptr, 16);
-        // This program's own window first: the last test's can still show while mutter
-        // takes it down, and was once taken for this one's.
-        ASSERT_TRUE(WaitFor(
-            [&] { return !toplevelTitled(QStringLiteral(" Krimpo Version 1.0")).isEmpty(); },
-            15000))
-            << "the program titled no window";
+        // The last test's window can still show while mutter takes it down: once taken for this
+        // one's, it had the clicks go to this one while mutter still zoomed it in.
+        ASSERT_TRUE(WaitFor([&] { return !YellowBounds(grab()); }, 10000))
+            << "the last program's window is still there";
+        ASSERT_TRUE(program.start());
         std::optional<QRect> yellow;
         ASSERT_TRUE(WaitFor(
             [&] {
