@@ -68,6 +68,7 @@ class Stress : public ::testing::Test {
     const QByteArray wm = qgetenv("KRIMPO_WM");
     const QString wayland = qEnvironmentVariable("KRIMPO_WAYLAND_DISPLAY");
     std::map<std::string, std::pair<int, int>> tally; // kind -> trials, losses
+    int longestHold = 0; // the longest the server held a burst's click, in ms; -1: for good
 
     int between(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); }
 
@@ -187,25 +188,29 @@ class Stress : public ::testing::Test {
             std::max<qint64>(0, presses * gap + guessAfter - gap - clock.elapsed())));
         p.clickStart();
         const int want[3] = {counts[0] % 10, counts[1] % 10, counts[2] % 10};
-        const bool refused =
-            want[0] == 0 || want[0] == want[1] || want[0] == want[2] || want[1] == want[2];
-        // Each wave of nested presses past the bound waits out one laser pause.
-        const int timeout = 15000 + presses * 60;
-        bool answered = false;
-        if (refused) {
-            QElapsedTimer wait;
-            wait.start();
-            while (!answered && wait.elapsed() < timeout) {
-                answered = showsInformationBox(p);
-                QThread::msleep(50);
-            }
-        } else {
-            answered =
-                p.waitForState([](const game::GameState& s) { return s.AttemptNo == 2; }, timeout);
+        // The guess is answered with a score or, for dials the game refuses (a 0 first, a digit
+        // twice), with a box: either is an answer, judged against the dials the game shows, so
+        // that a miscounted dial is not reported as a lost guess as well.
+        const int timeout = 15000 + presses * 60; // each wave past the bound waits a laser pause
+        bool scored = false;
+        bool refusedWithBox = false;
+        QElapsedTimer wait;
+        wait.start();
+        while (!scored && !refusedWithBox && wait.elapsed() < timeout) {
+            const auto now = p.state();
+            scored = now && now->AttemptNo == 2;
+            refusedWithBox = !scored && showsInformationBox(p);
+            QThread::msleep(50);
         }
         const auto s = p.state();
+        const bool refused =
+            s && (s->DialDigit1 == 0 || s->DialDigit1 == s->DialDigit2 ||
+                  s->DialDigit1 == s->DialDigit3 || s->DialDigit2 == s->DialDigit3);
+        const bool answered = refused ? refusedWithBox : scored;
         const bool dialsRight =
             s && s->DialDigit1 == want[0] && s->DialDigit2 == want[1] && s->DialDigit3 == want[2];
+        longestHold =
+            p.longestHold() < 0 || longestHold < 0 ? -1 : std::max(longestHold, p.longestHold());
         count("burst: guess after it", !answered);
         count("burst: dial presses", !dialsRight);
         if (!answered || !dialsRight) {
@@ -296,6 +301,7 @@ TEST_F(Stress, NothingThePlayerDoesIsLost) {
         }
     }
     int lost = 0;
+    std::printf("longest a click waited to be handed on by the server: %d ms\n", longestHold);
     std::printf("%-32s %7s %6s\n", "kind", "trials", "lost");
     for (const auto& [kind, t] : tally) {
         std::printf("%-32s %7d %6d\n", kind.c_str(), t.first, t.second);

@@ -10,6 +10,7 @@
 
 #include "game/game_state.h"
 #include "support/controls.h"
+#include "support/held_clicks.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -183,6 +185,8 @@ class Program {
         return window_;
     }
     unsigned long window() const { return window_; }
+    // The longest a click of this program's waited to be handed on, in ms; -1 if one never was.
+    int longestHold() const { return longestHold_; }
 
     // Where the program's window shows inside another X window (a nested compositor's
     // output): clicks go there, shifted by the origin of the program's client area.
@@ -191,11 +195,20 @@ class Program {
         origin_ = origin;
     }
 
-    // times clicks, 1 ms apart, from one xdotool run; x and y in the client area.
+    // times clicks, 1 ms apart, from one xdotool run; x and y in the client area. As a player
+    // clicks, the pointer stays until the server has handed the clicks on (held_clicks.h).
+    // (xdotool's "mousemove --sync" would not do: Debian 12's waits about 17 s when the pointer
+    // is there already.)
     void clickAt(int x, int y, int button = 1, int times = 1) {
         Xdotool({"mousemove", "--window", QString::number(window_),
                  QString::number(origin_.x() + x), QString::number(origin_.y() + y), "click",
                  "--repeat", QString::number(times), "--delay", "1", QString::number(button)});
+        const int held = WaitForHeldClicks();
+        if (held < 0 || longestHold_ < 0) {
+            longestHold_ = -1;
+        } else {
+            longestHold_ = std::max(longestHold_, held);
+        }
     }
     void clickAt(QPoint at, int times = 1) { clickAt(at.x(), at.y(), 1, times); }
     void clickStart() { clickAt(controls::ButtonPress(controls::StartButton)); }
@@ -287,6 +300,7 @@ class Program {
     QProcess process_;
     unsigned long window_ = 0;
     QPoint origin_;
+    int longestHold_ = 0;
     std::optional<uint64_t> offset_;
 };
 

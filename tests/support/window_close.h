@@ -7,7 +7,7 @@
 // Needs a QGuiApplication on the xcb platform.
 #pragma once
 
-#include <QGuiApplication>
+#include "support/x11_connection.h"
 
 #include <xcb/xcb.h>
 
@@ -20,11 +20,6 @@
 #include <cstring>
 
 namespace real_program {
-
-inline xcb_connection_t* X11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 inline xcb_atom_t Atom(const char* name) {
     xcb_connection_t* c = X11Connection();
