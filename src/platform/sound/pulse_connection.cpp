@@ -202,14 +202,6 @@ void PulseConnection::reconnectWhenBack() {
     socketName_ = socket.filename();
     watchEvent_ =
         api_->io_new(api_, watchFd_, PA_IO_EVENT_INPUT, &PulseConnection::OnSocketFolder, this);
-    // A restart can be quicker than our thread: the socket may be back before the watch was
-    // there, and then no event comes for it. A stale one left by a dead server refuses the
-    // few tries, and its successor's still shows in the folder.
-    std::error_code error;
-    if (std::filesystem::exists(socket, error)) {
-        triesLeft_ = 10;
-        tryAgain();
-    }
 }
 
 void PulseConnection::OnSocketFolder(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t,

@@ -4,11 +4,8 @@
 
 // The libpulse sound service with its server missing, killed or hung, the choice between it
 // and SDL, and the quiet after the cues; and the program's main.
-#include "platform/sound/pulse_connection.h"
 #include "platform/sound/system_sound_service.h"
 #include "sound/pulse_sound_fixture.h"
-
-#include <pulse/mainloop.h>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -71,31 +68,6 @@ TEST_F(PulseSound, AServerKilledDuringACueCostsNoTimeSaysSoOnceAndIsFoundAgain) 
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ears->heard().levels, std::vector<int16_t>{LevelC}) << ears->report();
     EXPECT_EQ(sound->status().outages, 1);
-}
-
-// A restart can be quicker than the service's thread under load: the new server's socket is
-// there before the connection, which learnt of the loss late, watches its folder, and no
-// event comes for it. Then it must connect all the same, not wait for a cue, which would find
-// it without a server (the probe's restarts lost the first cue so, 1 in 30 on PipeWire).
-TEST_F(PulseSound, ASocketBackBeforeTheWatchIsConnectedToAtOnce) {
-    pa_mainloop* loop = pa_mainloop_new();
-    bool ready = false;
-    int losses = 0;
-    {
-        platform::PulseConnection connection(pa_mainloop_get_api(loop), server_->address(),
-                                             options_.answerTimeout,
-                                             {[&] { ready = true; }, [&](int, bool) { ++losses; }});
-        // As after a loss: no connection, the socket there.
-        connection.reconnectWhenBack();
-        const auto end = Clock::now() + 2s;
-        while (!ready && Clock::now() < end) {
-            pa_mainloop_iterate(loop, 0, nullptr);
-            std::this_thread::sleep_for(1ms);
-        }
-        EXPECT_TRUE(ready) << "not connected 2 s after the watch went up, " << losses << " losses";
-        EXPECT_EQ(losses, 0);
-    }
-    pa_mainloop_free(loop);
 }
 
 TEST_F(PulseSound, ACueTheServerTakesTooLateIsDroppedAndTheNextIsHeard) {
