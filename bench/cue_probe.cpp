@@ -132,14 +132,20 @@ void CountGaps(const std::vector<Recorder::Cue>& cues) {
     }
 }
 
+// KRIMPO_PROBE_REAL_CUES set: the game's own cue files (for its processor time: they are at
+// another rate than the stream's), which the recording cannot tell apart.
+const bool realCues = std::getenv("KRIMPO_PROBE_REAL_CUES") != nullptr;
+
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "cue-probe-XXXXXX").string();
     const std::string dir = mkdtemp(pattern.data());
     for (const auto& t : Tones) {
-        std::ofstream(dir + "/" + t.name + ".wav", std::ios::binary) << Tone(t.level, t.ms);
+        if (!realCues) {
+            std::ofstream(dir + "/" + t.name + ".wav", std::ios::binary) << Tone(t.level, t.ms);
+        }
     }
     for (const auto& e : fs::directory_iterator(KRIMPO_DATA_DIR)) {
-        if (e.path().extension() != ".wav") {
+        if (realCues || e.path().extension() != ".wav") {
             fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
         }
     }
