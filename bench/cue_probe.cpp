@@ -14,6 +14,8 @@
 //     cut        the same with a hotclik of 3 s, which the first next cuts off at 500 ms,
 //                after it has gone on to the long buffer
 //     restart    the server killed and started again; a dial press 0.5 s after it is back
+//                (KRIMPO_PROBE_BACK_MS: another time)
+//     restart-ref  the same with the kept-corked reference client in the game's place
 //     latency    dial presses after the quiet spell: press to sound, wake-ups in the quiet
 //     cold       Starten with the sink asleep, heard from a recording started at the press
 //     wake       wake-ups and processor time while a long saloon plays (no recording)
@@ -39,6 +41,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,14 +132,20 @@ void CountGaps(const std::vector<Recorder::Cue>& cues) {
     }
 }
 
+// KRIMPO_PROBE_REAL_CUES set: the game's own cue files (for its processor time: they are at
+// another rate than the stream's), which the recording cannot tell apart.
+const bool realCues = std::getenv("KRIMPO_PROBE_REAL_CUES") != nullptr;
+
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "cue-probe-XXXXXX").string();
     const std::string dir = mkdtemp(pattern.data());
     for (const auto& t : Tones) {
-        std::ofstream(dir + "/" + t.name + ".wav", std::ios::binary) << Tone(t.level, t.ms);
+        if (!realCues) {
+            std::ofstream(dir + "/" + t.name + ".wav", std::ios::binary) << Tone(t.level, t.ms);
+        }
     }
     for (const auto& e : fs::directory_iterator(KRIMPO_DATA_DIR)) {
-        if (e.path().extension() != ".wav") {
+        if (realCues || e.path().extension() != ".wav") {
             fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
         }
     }
@@ -220,8 +229,9 @@ struct Probe {
     }
 
     // After a first game start, the server is killed and started again; a dial press 0.5 s
-    // after it answers again.
-    void restart(int trials) {
+    // after it answers again. With `reference`, the kept-corked reference client in the
+    // game's place, connected as soon as the server answers, told to play 0.5 s after.
+    void restart(int trials, bool reference, const std::string& self) {
         X x;
         const std::string dir = MakeFolder();
         Clock::time_point mapped;
@@ -229,6 +239,13 @@ struct Probe {
         std::this_thread::sleep_until(mapped + 1s);
         x.press(win, controls::ButtonPress(controls::StartButton), 50ms);
         std::this_thread::sleep_for(3s);
+        if (reference) {
+            End(pid);
+        }
+        // How long the server has been back at the press: 0.5 s unless
+        // KRIMPO_PROBE_BACK_MS says otherwise.
+        const char* backMs = std::getenv("KRIMPO_PROBE_BACK_MS");
+        const auto backFor = std::chrono::milliseconds(backMs ? std::atoi(backMs) : 500);
         int good = 0;
         for (int i = 0; i < trials; ++i) {
             if (!server->restart()) {
@@ -236,25 +253,41 @@ struct Probe {
                 return;
             }
             const auto back = Clock::now();
+            int toRef = -1;
+            const pid_t ref = reference ? Spawn({self, "--ref-corked", dir + "/laser.wav"}, dir,
+                                                server->address(), &toRef)
+                                        : -1;
             // A fresh PulseAudio null sink renders nothing for its first ~2 s (its first block),
             // so on PulseAudio this hears the cue late or in part whatever the game does.
             auto ears = std::make_unique<Recorder>(server->address(), false);
-            std::this_thread::sleep_until(back + 500ms);
+            std::this_thread::sleep_until(back + backFor);
             const bool recording = ears->frames() > 0;
-            const auto at = x.press(win, controls::DialPress(i % 3), 50ms);
+            Clock::time_point at;
+            if (reference) {
+                at = Clock::now();
+                [[maybe_unused]] auto n = write(toRef, "play\n", 5);
+            } else {
+                at = x.press(win, controls::DialPress(i % 3), 50ms);
+            }
             std::this_thread::sleep_for(1500ms);
             const auto cues = ears->cues(at);
             CountGaps(cues);
             const bool ok = cues.size() == 1 && cues[0].level == 8000 &&
                             cues[0].frames >= Rate * 295 / 1000 && cues[0].gaps == 0;
             good += ok ? 1 : 0;
-            std::printf("restart %2d: %s back %.0f ms before the press%s: %s\n", i + 1,
-                        ok ? "ok  " : "FAIL", Ms(at - back),
+            std::printf("restart %2d%s: %s back %.0f ms before the press%s: %s\n", i + 1,
+                        reference ? " (reference)" : "", ok ? "ok  " : "FAIL", Ms(at - back),
                         recording ? "" : " (not yet recording)", Describe(cues).c_str());
             std::fflush(stdout);
+            if (reference) {
+                close(toRef);
+                End(ref);
+            }
         }
         std::printf("restart: %d of %d heard\n", good, trials);
-        End(pid);
+        if (!reference) {
+            End(pid);
+        }
         fs::remove_all(dir);
     }
 
@@ -440,8 +473,8 @@ int main(int argc, char** argv) {
         p.start(trials);
     } else if (scenario == "start") {
         p.start(trials);
-    } else if (scenario == "restart") {
-        p.restart(trials);
+    } else if (scenario == "restart" || scenario == "restart-ref") {
+        p.restart(trials, scenario == "restart-ref", fs::read_symlink("/proc/self/exe").string());
     } else if (scenario == "latency") {
         p.latency(trials);
     } else if (scenario == "cold") {

@@ -253,6 +253,8 @@ void GameSession(X& x, const Setup& s, Figures& f, bool warmUp, std::vector<uint
             double server = 0;
             const Activity pause = MeasureWithServer(c.pid, 4s, server);
             if (const auto h = state(); h && h->GuessNumber == h->SecretNumber) {
+                std::fprintf(stderr, "bench: win pause %.3f %% CPU; threads that woke:%s\n",
+                             pause.cpuPercent, pause.woke.c_str());
                 f.pauseCpu.add(pause.cpuPercent);
                 f.pauseWakeups.add(pause.perSecond);
                 f.pauseServer.add(server);

@@ -6,6 +6,7 @@
 
 #include "harness/clock.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@ struct Usage {
     long switches = 0;
     double cpuNs = 0;
     std::map<std::string, long> byThread;
+    std::map<std::string, double> nsByThread;
 };
 
 Usage ReadUsage(pid_t pid) {
@@ -42,6 +44,7 @@ Usage ReadUsage(pid_t pid) {
         u.switches += n;
         u.cpuNs += ns;
         u.byThread[name + "/" + task.path().filename().string()] = n;
+        u.nsByThread[name + "/" + task.path().filename().string()] = ns;
     }
     return u;
 }
@@ -71,7 +74,12 @@ Activity Measure(pid_t pid, std::chrono::milliseconds length) {
         const auto it = a.byThread.find(name);
         const long d = n - (it == a.byThread.end() ? 0 : it->second);
         if (d > 0) {
-            w.woke += " " + name.substr(0, name.find('/')) + ":" + std::to_string(d);
+            const auto ns = a.nsByThread.find(name);
+            char cpu[32];
+            std::snprintf(cpu, sizeof cpu, " (%.2f ms)",
+                          (b.nsByThread.at(name) - (ns == a.nsByThread.end() ? 0 : ns->second)) /
+                              1e6);
+            w.woke += " " + name.substr(0, name.find('/')) + ":" + std::to_string(d) + cpu;
         }
     }
     return w;
