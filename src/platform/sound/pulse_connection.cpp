@@ -151,8 +151,8 @@ void PulseConnection::OnServerInfo(pa_context*, const pa_server_info* info, void
         if (!c->subscribed_) {
             c->subscribed_ = true;
             pa_context_set_subscribe_callback(c->context_, &PulseConnection::OnServerChange, c);
-            Forget(pa_context_subscribe(c->context_, PA_SUBSCRIPTION_MASK_SERVER,
-                                        &PulseConnection::OnSubscribed, c));
+            Forget(
+                pa_context_subscribe(c->context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
         }
         return;
     }
@@ -169,17 +169,6 @@ void PulseConnection::OnServerChange(pa_context* context, pa_subscription_event_
                                      void* self) {
     auto* c = static_cast<PulseConnection*>(self);
     if (!c->ready_) {
-        Forget(pa_context_get_server_info(context, &PulseConnection::OnServerInfo, c));
-    }
-}
-
-// The session manager may choose the sink between the server's answer and the subscription
-// taking effect, and that change is then never told: the game stayed silent for as long as that
-// server ran. Asked once more when the subscription holds, the server has the sink by then or
-// tells of it later.
-void PulseConnection::OnSubscribed(pa_context* context, int success, void* self) {
-    auto* c = static_cast<PulseConnection*>(self);
-    if (success != 0 && !c->ready_ && c->context_ == context) {
         Forget(pa_context_get_server_info(context, &PulseConnection::OnServerInfo, c));
     }
 }

@@ -49,7 +49,6 @@ class PulseConnection {
     static void OnState(pa_context* c, void* self);
     static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self);
     static void OnServerChange(pa_context* c, pa_subscription_event_type_t, uint32_t, void* self);
-    static void OnSubscribed(pa_context* c, int success, void* self);
     static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void OnSocketFolder(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t,
                                void* self);
