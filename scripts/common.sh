@@ -173,7 +173,8 @@ krimpo_apt_install() {
     set -o pipefail
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200)
     "${sudo[@]}" "${apt[@]}" update -qq || return 1
-    # A simulation needs no root and names what a real install would remove.
+    # A simulation needs no root and names what a real install would remove (so it goes without
+    # --no-remove, which would only fail it); the real install below carries --no-remove.
     local plan removals
     plan=$(apt-get -s install --no-install-recommends "$@" 2>&1) || {
         grep '^E:' <<<"$plan" >&2
